@@ -54,6 +54,23 @@ bool closer_than(double x1, double y1, double x2, double y2, double r) {
   return std::sqrt(squared) < r;
 }
 
+// find_line_circle_intersection, inlined where characters round corners.
+[[gnu::always_inline]] inline void line_circle_crossing(double cx, double cy, double r, double x1,
+                                                        double y1, double x2, double y2, double& ix,
+                                                        double& iy) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double a = dx * dx + dy * dy;
+  if (a <= 1e-7) return;
+  const double b = 2 * (dx * (x1 - cx) + dy * (y1 - cy));
+  const double c = (x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy) - r * r;
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0) return;
+  const double t = disc == 0 ? -b / (2 * a) : (-b + std::sqrt(disc)) / (2 * a);
+  ix = x1 + t * dx;
+  iy = y1 + t * dy;
+}
+
 // The point `distance` along a segment of length `len` (both on the same
 // scale); the segment's start for a segment without length, which a label
 // that moved on to a repeated vertex can meet.
@@ -281,6 +298,22 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   }
   forget_blockers();
   prepare_inner_boxes(p, vertices, distances);
+  // Each character takes at least its width of the line: on a straight
+  // stretch exactly that, round a corner the line it skips is no shorter than
+  // the chord it spans (less a little where the corner's segment is too
+  // short to cross, 1e-3 per character covers it). A move-to ends that.
+  line_after_.assign(vertices.size(), std::numeric_limits<double>::infinity());
+  {
+    double after = 0.0;
+    for (std::size_t i = vertices.size(); i-- > 1;) {
+      if (vertices[i].command == SEG_MOVETO) break;
+      line_after_[i] = after;
+      after += distances[i];
+    }
+    double needed = 0.0;
+    for (const character_info& ci : p.info.characters()) needed += ci.width;
+    least_needed_ = needed - 1e-3 * p.info.num_characters() - 1e-9 * std::fabs(needed);
+  }
 
   double num = p.label_spacing < 1 ? 1.0 : std::floor(total / (width + p.label_spacing));
   if (num < 1.0) num = 1.0;
@@ -373,8 +406,8 @@ bool placement_finder::character_walker::round_corner(character_step& step, doub
   // Where the circle misses the segment the character ends at its start.
   step.endX = oldX_;
   step.endY = oldY_;
-  find_line_circle_intersection(step.startX, step.startY, reach, oldX_, oldY_, newX_, newY_,
-                                step.endX, step.endY);
+  line_circle_crossing(step.startX, step.startY, reach, oldX_, oldY_, newX_, newY_, step.endX,
+                       step.endY);
   distance_ = kLineScale * distance_between(oldX_, oldY_, step.endX, step.endY);
   return true;
 }
@@ -477,17 +510,25 @@ answer leans_too_far_along(double x, double y) {
   return answer::unsure;
 }
 
+// How far from the limit the answer must lie when a character's direction is
+// taken from its segment's: those differ by less than 1e-7 (see
+// prepare_segment_angles), which moves the squared cosine of a turn between
+// two characters by less than 2e-7.
+constexpr double kSegmentSlack = 1e-6;
+
 // turns_too_far with the default limit for two characters drawn along u and
-// v, from the vectors alone: the cosine of the turn below the limit's.
-answer turns_too_far_between(double ux, double uy, double vx, double vy) {
+// v, from the vectors alone: the cosine of the turn below the limit's, by
+// more than `slack` on its square.
+answer turns_too_far_between(double ux, double uy, double vx, double vy,
+                             double slack = kVectorSlack) {
   const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
   if (!(uu > kLeastSquaredLength) || !(vv > kLeastSquaredLength) || !std::isfinite(uu * vv))
     return answer::unsure;
   const double dot = ux * vx + uy * vy;
   if (dot <= 0) return answer::yes;
   const double share = dot * dot / (uu * vv);
-  if (share < kTurnCosineSquared - kVectorSlack) return answer::yes;
-  if (share > kTurnCosineSquared + kVectorSlack) return answer::no;
+  if (share < kTurnCosineSquared - slack) return answer::yes;
+  if (share > kTurnCosineSquared + slack) return answer::no;
   return answer::unsure;
 }
 
@@ -524,15 +565,40 @@ bool placement_finder::reads_badly_at(unsigned k, int orientation,
   if (fromSegment && before.straight && before.segment == step.segment &&
       before.width >= angle_widths_[segment])
     return false;
-  resolve_step(before, vertices, distances);
-  resolve_step(step, vertices, distances);
-  const character_step& u = before.step;
-  const character_step& v = step.step;
-  const answer turn = turns_too_far_between(u.endX - u.startX, u.startY - u.endY, v.endX - v.startX,
-                                            v.startY - v.endY);
+  // A character wide enough on a straight stretch is taken along its
+  // segment, unworked, with the wider slack; any other along its own step.
+  bool alongSegment = false;
+  const auto direction = [&](pending_step& s, double& x, double& y) {
+    const auto at = static_cast<std::size_t>(s.segment);
+    if (s.straight && s.width >= angle_widths_[at]) {
+      x = vertices[at].x - vertices[at - 1].x;
+      y = vertices[at - 1].y - vertices[at].y;
+      alongSegment = true;
+      return;
+    }
+    resolve_step(s, vertices, distances);
+    x = s.step.endX - s.step.startX;
+    y = s.step.startY - s.step.endY;
+  };
+  double ux = 0.0, uy = 0.0, vx = 0.0, vy = 0.0;
+  direction(before, ux, uy);
+  direction(step, vx, vy);
+  const answer turn =
+      turns_too_far_between(ux, uy, vx, vy, alongSegment ? kSegmentSlack : kVectorSlack);
   if (turn != answer::unsure) return turn == answer::yes;
   return turns_too_far(drawn_angle(angle_of(before, vertices, distances), orientation),
                        drawn_angle(angle_of(step, vertices, distances), orientation));
+}
+
+inline bool placement_finder::reads_well_from_segment(unsigned k, int orientation) const {
+  const pending_step& step = steps_[k];
+  if (!step.straight) return false;
+  const auto segment = static_cast<std::size_t>(step.segment);
+  const double least = angle_widths_[segment];
+  if (step.width < least || segment_leans_[2 * segment + (orientation == 1)] != 0) return false;
+  if (k == 0) return true;
+  const pending_step& before = steps_[k - 1];
+  return before.straight && before.segment == step.segment && before.width >= least;
 }
 
 bool placement_finder::start_of_candidate(const std::vector<placement_vertex>& vertices,
@@ -612,17 +678,7 @@ std::unique_ptr<text_path> placement_finder::get_placement_offset(
 void placement_finder::find_line_circle_intersection(double cx, double cy, double r, double x1,
                                                      double y1, double x2, double y2, double& ix,
                                                      double& iy) {
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  const double a = dx * dx + dy * dy;
-  if (a <= 1e-7) return;
-  const double b = 2 * (dx * (x1 - cx) + dy * (y1 - cy));
-  const double c = (x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy) - r * r;
-  const double disc = b * b - 4 * a * c;
-  if (disc < 0) return;
-  const double t = disc == 0 ? -b / (2 * a) : (-b + std::sqrt(disc)) / (2 * a);
-  ix = x1 + t * dx;
-  iy = y1 + t * dy;
+  line_circle_crossing(cx, cy, r, x1, y1, x2, y2, ix, iy);
 }
 
 namespace {
@@ -810,11 +866,31 @@ bool placement_finder::refused_by_remembered(const placement& p,
   return false;
 }
 
+bool placement_finder::turns_after_refusal(character_walker& walker, const label_char* chars,
+                                           unsigned k, unsigned characters, unsigned upsideDown,
+                                           int orientation,
+                                           const std::vector<placement_vertex>& vertices,
+                                           const std::vector<double>& distances) const {
+  pending_step step;
+  for (; 2 * upsideDown < characters; ++k) {
+    if (k >= characters || 2 * (upsideDown + (characters - k)) < characters) return false;
+    if (!walker.advance(step, chars[k].width)) return false;
+    if (stands_upside_down(step, orientation, vertices, distances)) ++upsideDown;
+  }
+  for (; k < characters; ++k)
+    if (!walker.advance(step, chars[k].width)) return false;
+  return true;
+}
+
 std::unique_ptr<text_path> placement_finder::place_candidate(
     placement& p, const std::vector<placement_vertex>& vertices,
     const std::vector<double>& distances, int index, double distance) {
   double pathX = 0.0, pathY = 0.0;
   if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY)) return nullptr;
+  {
+    const double left = distances[index] - distance + line_after_[static_cast<std::size_t>(index)];
+    if (left + 1e-9 * (left + 1) < least_needed_) return nullptr;
+  }
   int orientation = first_orientation(vertices, index);
   const string_info& info = p.info;
   const unsigned characters = info.num_characters();
@@ -829,11 +905,14 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
     // characters stops once the rest cannot change it, and once this
     // direction is known to be the one (`final`), a taken box inside a
     // character's box ends it. Until then only the boxes that refused
-    // earlier candidates are looked at.
+    // earlier candidates are looked at, and a character that refuses this
+    // direction leaves only the count to finish.
     character_walker walker(p, vertices, distances, orientation, index, distance);
     const label_char* chars = chars_in_path_order(orientation, characters);
     unsigned upsideDown = 0;
-    bool decided = false, taken = false;
+    // refused: this direction cannot be placed (a taken box, a letter that
+    // reads badly, the bitmap's edge), so it fails once it is final.
+    bool decided = false, refused = false;
     unsigned asked = 0;    // characters before this were asked of the grid
     unsigned checked = 0;  // characters before this were checked for reading and the edge
     // Some inner box lies on the bitmap, some reaches beyond it: so do the
@@ -853,29 +932,43 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
         continue;
       }
       const bool final = attempt == 1 || decided;
-      if (!taken) {
+      if (!refused) {
         inner_state_[k] = inner_box_of(steps_[k], chars[k], inner_[k]);
-        taken = inner_state_[k] && remembered_taken(inner_[k]);
+        refused = inner_state_[k] && remembered_taken(inner_[k]);
         // Refused in this direction: when the other one is refused as well
         // the count does not matter.
-        if (taken && !final &&
+        if (refused && !final &&
             refused_by_remembered(p, vertices, distances, -orientation, index, distance))
           return nullptr;
       }
-      if (!final) continue;
-      if (taken) return nullptr;
-      // The checks that need no grid first: the letters must read well and
-      // the label must not lie across the bitmap's edge.
-      for (; checked <= k; ++checked) {
-        if (reads_badly_at(checked, orientation, vertices, distances)) return nullptr;
+      // The checks that need no grid, as each character is walked: the
+      // letters must read well and the label must not lie across the
+      // bitmap's edge. Before the direction is final a failure only refuses
+      // this direction, and the walk goes on counting upside-down characters.
+      for (; !refused && checked <= k; ++checked) {
+        if (!reads_well_from_segment(checked, orientation) &&
+            reads_badly_at(checked, orientation, vertices, distances)) {
+          refused = true;
+          break;
+        }
         if (!inner_state_[checked]) continue;
         const box_corners& inner = inner_[checked];
         onBitmap = onBitmap || (inner.maxx > 0 && inner.minx < mapWidth && inner.maxy > 0 &&
                                 inner.miny < mapHeight);
         offBitmap = offBitmap || inner.minx < 0 || inner.miny < 0 || inner.maxx > mapWidth ||
                     inner.maxy > mapHeight;
-        if (onBitmap && offBitmap) return nullptr;
+        refused = onBitmap && offBitmap;
       }
+      if (refused && !final) {
+        // Only whether this direction turns is left to know.
+        if (!turns_after_refusal(walker, chars, k + 1, characters, upsideDown, orientation,
+                                 vertices, distances))
+          return nullptr;
+        upsideDown = characters;
+        break;
+      }
+      if (!final) continue;
+      if (refused) return nullptr;
       for (; asked <= k; ++asked)
         if (inner_state_[asked] && taken_on_grid(inner_[asked])) return nullptr;
     }

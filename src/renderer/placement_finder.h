@@ -212,6 +212,10 @@ class placement_finder {
   // character is wide enough and the answer is not close.
   bool reads_badly_at(unsigned k, int orientation, const std::vector<placement_vertex>& vertices,
                       const std::vector<double>& distances);
+  // The common answer of reads_badly_at without working anything out: a
+  // character wide enough on a straight stretch of a segment that surely
+  // does not lean too far, first or after one of the same segment, reads.
+  bool reads_well_from_segment(unsigned k, int orientation) const;
   // Works out, for the line and label being placed, what inner_box_of needs
   // per segment and per character.
   void prepare_inner_boxes(const placement& p, const std::vector<placement_vertex>& vertices,
@@ -230,6 +234,16 @@ class placement_finder {
   bool remembered_taken(const box_corners& inner) const;
   // Whether `inner` meets a reserved box; the box is remembered.
   bool taken_on_grid(const box_corners& inner);
+  // The rest of a walk whose direction is refused before its count of
+  // upside-down characters is decided (characters k on, `upsideDown` counted
+  // before): counts on until the count is decided. True when most characters
+  // stand upside down, so that the other direction is tried, and the label
+  // still fits along the line in this one; false when this direction stays
+  // or the line ends first.
+  bool turns_after_refusal(character_walker& walker, const label_char* chars, unsigned k,
+                           unsigned characters, unsigned upsideDown, int orientation,
+                           const std::vector<placement_vertex>& vertices,
+                           const std::vector<double>& distances) const;
   // Whether the candidate cannot be placed in reading direction
   // `orientation`, as far as the remembered boxes tell: it runs off the line
   // or one of its characters meets one.
@@ -248,6 +262,11 @@ class placement_finder {
   std::vector<Envelope<double>> boxes_;
   // first_orientation per segment of the line being placed (0: not yet known).
   std::vector<signed char> orientations_;
+  // Per segment of the line being placed: the length of the line after it
+  // (0.8 scale; infinity when a move-to follows), and the least length a
+  // label needs from its start; a candidate with less never fits.
+  std::vector<double> line_after_;
+  double least_needed_ = 0.0;
   // Per segment of the line being placed, the least character width whose
   // reading direction the segment's own direction decides (infinity: none).
   std::vector<double> decided_widths_;

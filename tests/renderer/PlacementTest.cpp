@@ -713,6 +713,68 @@ TEST_F(Placement, LinePlacementsAreThoseOfWholeCandidatesOnRandomTiles) {
   }
 }
 
+TEST_F(Placement, LinePlacementsOfLabelsThatBarelyFitAreThoseOfWholeCandidates) {
+  // Lines hardly longer, or shorter, than their label, folded into zigzags
+  // with hairpins and segments far shorter than a character (down to 1e-4
+  // pixels), so that most candidates round corners near the line's end
+  // and either just fit or just run off it.
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int placedRounds = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const double e = label_collision_detector4::kDetectorExtent;
+    label_collision_detector4 reference(Box(-e, -e, e, e));
+    placement_finder referenceFinder(reference);
+    detector.clear();
+    const unsigned count = 2 + static_cast<unsigned>(unit(rng) * 10);
+    std::u16string text;
+    for (unsigned i = 0; i < count; ++i) text.push_back(static_cast<char16_t>(u'a' + i));
+    string_info info(text);
+    double total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      const double w = unit(rng) < 0.1 ? 0 : 3 + 9 * unit(rng);
+      info.add_info(text[i], w, 10);
+      total += w;
+    }
+    info.set_dimensions(total, 10);
+    // Segments of random length whose true lengths add up to about the
+    // label's length on the 0.8 scale (1.25 times its width).
+    const double length = 1.25 * total * (0.9 + 0.3 * unit(rng));
+    std::vector<std::pair<double, double>> points{{100 + 100 * unit(rng), 100 + 100 * unit(rng)}};
+    double heading = 2 * kPi * unit(rng), laid = 0;
+    while (laid < length) {
+      const double pick = unit(rng);
+      double step = pick < 0.2 ? 1e-4 * unit(rng) : pick < 0.4 ? 2 * unit(rng) : 4 + 20 * unit(rng);
+      step = std::min(step, length - laid + 1e-9);
+      heading += unit(rng) < 0.3 ? kPi * (0.8 + 0.4 * unit(rng)) : (unit(rng) - 0.5) * kPi / 2;
+      points.emplace_back(points.back().first + step * std::cos(heading),
+                          points.back().second + step * std::sin(heading));
+      laid += step;
+    }
+    auto line = makeLine(points);
+    const auto sym = makeText();
+    placement fast(info, sym), plain(info, sym);
+    const bool placed = finder.find_line_placements(fast, *line);
+    ASSERT_EQ(placed, referenceLinePlacement(referenceFinder, plain, *line)) << "round " << round;
+    placedRounds += placed;
+    ASSERT_EQ(fast.placements.size(), plain.placements.size());
+    if (placed) {
+      const text_path& a = *fast.placements[0];
+      const text_path& b = *plain.placements[0];
+      EXPECT_EQ(a.starting_x, b.starting_x);
+      EXPECT_EQ(a.starting_y, b.starting_y);
+      ASSERT_EQ(a.num_nodes(), b.num_nodes());
+      for (int n = 0; n < a.num_nodes(); ++n) {
+        EXPECT_EQ(a.nodes()[n].x, b.nodes()[n].x);
+        EXPECT_EQ(a.nodes()[n].y, b.nodes()[n].y);
+        EXPECT_EQ(a.nodes()[n].angle, b.nodes()[n].angle);
+      }
+    }
+  }
+  // Enough of them fit for the comparison to tell.
+  EXPECT_GT(placedRounds, 50) << placedRounds;
+}
+
 TEST_F(Placement, LineCircleIntersection) {
   struct Case {
     const char* what;
