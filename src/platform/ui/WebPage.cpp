@@ -955,6 +955,7 @@ class WebPage::Container final : public litehtml::document_container {
   ~Container() {
     pictures_.clear();
     boxes_.clear();
+    tableRows_.clear();
     fitted_.clear();
     clipped_.clear();
     document_.reset();
@@ -1366,6 +1367,7 @@ class WebPage::Container final : public litehtml::document_container {
       if (name != "img" && name != "td" && name != "th" && name != "col" && name != "colgroup") {
         boxes_.push_back(child);
       }
+      if (isTableRow(*child)) tableRows_.push_back(child);
       findBoxes(child);
     }
   }
@@ -1567,6 +1569,7 @@ class WebPage::Container final : public litehtml::document_container {
   // Lays `part` out again where it stands; its box after that.
   static litehtml::position renderPart(const FitPart& part) {
     litehtml::element& el = *part.element;
+    resetRowsIn(el);
     el.render(part.box.x - el.content_margins_left(), part.box.y - el.content_margins_top(),
               part.maxWidth);
     return el.get_position();
@@ -1674,7 +1677,7 @@ class WebPage::Container final : public litehtml::document_container {
       });
     } else if (tried) {
       // A part tried on its own may have been left laid out otherwise.
-      document_->render(static_cast<int>(width));
+      renderPage(width);
       wide.clear();
       if (document_->width() > width) findWide(root, width, wide);
     }
@@ -1703,7 +1706,7 @@ class WebPage::Container final : public litehtml::document_container {
         wide = wideInParts();
         renderNeeded = true;
       } else {
-        document_->render(static_cast<int>(width));
+        renderPage(width);
         wide.clear();
         if (document_->width() > width) findWide(root, width, wide);
       }
@@ -1722,20 +1725,20 @@ class WebPage::Container final : public litehtml::document_container {
     };
     if (partsKnown) {
       cutWide(wide);
-      if (renderNeeded || cut > 0) document_->render(static_cast<int>(width));
+      if (renderNeeded || cut > 0) renderPage(width);
       // What the parts did not foresee is cut as the page lays it out.
       if (document_->width() > width) {
         const std::size_t foreseen = cut;
         litehtml::elements_vector left;
         findWide(root, width, left);
         cutWide(left);
-        if (cut > foreseen) document_->render(static_cast<int>(width));
+        if (cut > foreseen) renderPage(width);
       }
     } else if (document_->width() > width) {
       litehtml::elements_vector left;
       findWide(root, width, left);
       cutWide(left);
-      if (cut > 0) document_->render(static_cast<int>(width));
+      if (cut > 0) renderPage(width);
     }
     if (!widening.empty() && !fitLogged_) {
       fitLogged_ = true;
@@ -1763,6 +1766,30 @@ class WebPage::Container final : public litehtml::document_container {
   std::optional<std::set<std::string>> sizingPictures_;
   litehtml::elements_vector pictures_;
   litehtml::elements_vector boxes_;
+  // The rows and row groups of the page's tables (see renderPage()).
+  litehtml::elements_vector tableRows_;
+
+  static bool isTableRow(const litehtml::element& element) {
+    const auto display = element.get_display();
+    return display == litehtml::display_table_row || display == litehtml::display_table_row_group ||
+           display == litehtml::display_table_header_group ||
+           display == litehtml::display_table_footer_group;
+  }
+  // The engine moves a table's rows down by the height of its caption each
+  // time it lays the table out, from where the last layout left them: every
+  // layout after the first drew the rows of a captioned table lower, over
+  // what follows the table. They are put back before each layout.
+  static void resetRowsIn(litehtml::element& element) {
+    for (std::size_t i = 0; i < element.get_children_count(); ++i) {
+      const auto child = element.get_child(static_cast<int>(i));
+      if (isTableRow(*child)) child->get_position() = litehtml::position();
+      resetRowsIn(*child);
+    }
+  }
+  void renderPage(double width) {
+    for (const auto& row : tableRows_) row->get_position() = litehtml::position();
+    document_->render(static_cast<int>(width));
+  }
   // Picture URL → the size its attributes declare.
   std::map<std::string, litehtml::size> declaredSizes_;
   // Box → its own width, while it is replaced by the width of its container.
@@ -1867,6 +1894,7 @@ class WebPage::Container final : public litehtml::document_container {
   void forgetDocument() {
     pictures_.clear();
     boxes_.clear();
+    tableRows_.clear();
     fitted_.clear();
     clipped_.clear();
     boxWidths_.clear();
@@ -1994,6 +2022,7 @@ void WebPage::parseRest() {
   c.fittingFound_ = false;
   c.pictures_.clear();
   c.boxes_.clear();
+  c.tableRows_.clear();
   c.sizingPictures_.reset();
   c.drawing_.reset();
 }
@@ -2028,7 +2057,7 @@ double WebPage::layout(double width, double height) {
   container_->applyFits(width);
   // A render at the view's width; what cannot shrink to it (a wide table, a
   // long word) is then drawn smaller or cut, so the page keeps to the view.
-  doc->render(static_cast<int>(width));
+  container_->renderPage(width);
   if (doc->width() > width) container_->fitOverflow(width);
   return std::max<double>(width, doc->width());
 }
