@@ -955,6 +955,7 @@ class WebPage::Container final : public litehtml::document_container {
   ~Container() {
     pictures_.clear();
     boxes_.clear();
+    tableRows_.clear();
     fitted_.clear();
     clipped_.clear();
     document_.reset();
@@ -1366,6 +1367,7 @@ class WebPage::Container final : public litehtml::document_container {
       if (name != "img" && name != "td" && name != "th" && name != "col" && name != "colgroup") {
         boxes_.push_back(child);
       }
+      if (isTableRow(*child)) tableRows_.push_back(child);
       findBoxes(child);
     }
   }
@@ -1555,33 +1557,164 @@ class WebPage::Container final : public litehtml::document_container {
     if (const char* cls = element.get_attr("class")) name += std::string(".") + cls;
     return name;
   }
-  // After a render: the page brought within `width`, rendered again as
-  // needed.
+  // A part of the page laid out again on its own while its text is scaled:
+  // the nearest block (or table) around a wide box, with the box it had and
+  // the width its container gave it, so that a round of scaling measures
+  // that part rather than the whole page.
+  struct FitPart {
+    litehtml::element::ptr element;
+    litehtml::position box;
+    int maxWidth = 0;
+  };
+  // Lays `part` out again where it stands; its box after that.
+  static litehtml::position renderPart(const FitPart& part) {
+    litehtml::element& el = *part.element;
+    resetRowsIn(el);
+    el.render(part.box.x - el.content_margins_left(), part.box.y - el.content_margins_top(),
+              part.maxWidth);
+    return el.get_position();
+  }
+  // Whether the page's layout of everything around `element` keeps to what
+  // it was when `element` changes size: its ancestors are plain blocks,
+  // whose width never depends on what they hold.
+  static bool standsInPlainBlocks(const litehtml::element& element) {
+    for (auto up = element.parent(); up; up = up->parent()) {
+      const auto display = up->get_display();
+      if (display != litehtml::display_block && display != litehtml::display_list_item) {
+        return false;
+      }
+      if (up->get_float() != litehtml::float_none ||
+          up->get_element_position() > litehtml::element_position_relative) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // The part that measures `target`: itself or the nearest block around it
+  // that stands in plain blocks, once laid out on its own as the whole
+  // page laid it out (the same box, the same edges of what `target`
+  // draws). Null when there is none; `tried` is set when a part was laid
+  // out on its own.
+  static std::optional<FitPart> fitPartFor(const litehtml::element::ptr& target, bool& tried) {
+    for (auto el = target; el; el = el->parent()) {
+      const auto display = el->get_display();
+      if (display != litehtml::display_block && display != litehtml::display_table &&
+          display != litehtml::display_list_item) {
+        continue;
+      }
+      if (el->get_float() != litehtml::float_none ||
+          el->get_element_position() != litehtml::element_position_static ||
+          !standsInPlainBlocks(*el) || !el->parent()) {
+        return std::nullopt;
+      }
+      FitPart part{el, el->get_position(), 0};
+      const auto before = extent(target);
+      const auto& container = el->parent()->get_position();
+      // The width its container gives it: the container's, or less beside
+      // a float; a block of no width of its own fills it.
+      std::vector<int> widths{container.width};
+      if (el->get_css_width().is_predefined() && display != litehtml::display_table) {
+        widths.push_back(part.box.width + el->content_margins_left() + el->content_margins_right());
+      }
+      for (const int maxWidth : widths) {
+        part.maxWidth = maxWidth;
+        tried = true;
+        const litehtml::position box = renderPart(part);
+        if (box.x == part.box.x && box.y == part.box.y && box.width == part.box.width &&
+            box.height == part.box.height && extent(target) == before) {
+          return part;
+        }
+      }
+      // Left as the whole page laid it out is not known: the caller lays
+      // the page out again.
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  // The outermost boxes of `part` that reach past `width`: the part itself,
+  // or what it holds.
+  static void findWideIn(const litehtml::element::ptr& part, double width,
+                         litehtml::elements_vector& wide) {
+    const auto at = part->get_placement();
+    if (at.width > 0 && (at.right() > width || at.left() < 0)) {
+      wide.push_back(part);
+    } else {
+      findWide(part, width, wide);
+    }
+  }
+  // After a render: the page brought within `width`. The boxes that widen
+  // it are measured in that render, scaled, and measured again in rounds
+  // that lay out only the parts holding them; the page is then laid out
+  // once more. Where a part cannot be laid out on its own as the page lays
+  // it out, each round lays out the whole page.
   void fitOverflow(double width) {
     const auto& root = document_->root();
     // What widened the page, by tag and class, and how many of each.
     std::map<std::string, int> widening;
-    for (int round = 0; round < kFitRounds && document_->width() > width; ++round) {
-      litehtml::elements_vector wide;
-      findWide(root, width, wide);
+    litehtml::elements_vector wide;
+    findWide(root, width, wide);
+    // The parts that hold the wide boxes, outermost only.
+    std::vector<FitPart> parts;
+    std::set<const litehtml::element*> held;
+    bool partsKnown = true;
+    bool tried = false;
+    for (const auto& element : wide) {
+      const auto target = isText(*element) ? element->parent() : element;
+      if (!target) continue;
+      auto part = fitPartFor(target, tried);
+      if (!part) {
+        partsKnown = false;
+        break;
+      }
+      if (held.insert(part->element.get()).second) parts.push_back(std::move(*part));
+    }
+    if (partsKnown) {
+      std::erase_if(parts, [&](const FitPart& part) {
+        for (auto up = part.element->parent(); up; up = up->parent()) {
+          if (held.count(up.get())) return true;
+        }
+        return false;
+      });
+    } else if (tried) {
+      // A part tried on its own may have been left laid out otherwise.
+      renderPage(width);
+      wide.clear();
+      if (document_->width() > width) findWide(root, width, wide);
+    }
+    const auto wideInParts = [&] {
+      litehtml::elements_vector found;
+      for (const auto& part : parts) findWideIn(part.element, width, found);
+      return found;
+    };
+    const auto shrinkAll = [&](const litehtml::elements_vector& elements, bool first) {
       // A word is drawn smaller with the element it stands in, once.
       std::set<litehtml::element::ptr> targets;
       bool changed = false;
-      for (const auto& element : wide) {
+      for (const auto& element : elements) {
         const auto target = isText(*element) ? element->parent() : element;
         if (!target || !targets.insert(target).second) continue;
-        if (round == 0) ++widening[describe(*target)];
+        if (first) ++widening[describe(*target)];
         changed = shrink(target, width) || changed;
       }
-      if (!changed) break;
-      document_->render(static_cast<int>(width));
+      return changed;
+    };
+    bool renderNeeded = false;
+    for (int round = 0; round < kFitRounds && !wide.empty(); ++round) {
+      if (!shrinkAll(wide, round == 0)) break;
+      if (partsKnown) {
+        for (const auto& part : parts) renderPart(part);
+        wide = wideInParts();
+        renderNeeded = true;
+      } else {
+        renderPage(width);
+        wide.clear();
+        if (document_->width() > width) findWide(root, width, wide);
+      }
     }
     std::size_t cut = 0;
     std::map<std::string, int> cutNames;
-    if (document_->width() > width) {
-      litehtml::elements_vector wide;
-      findWide(root, width, wide);
-      for (const auto& element : wide) {
+    const auto cutWide = [&](const litehtml::elements_vector& elements) {
+      for (const auto& element : elements) {
         const auto block = fittingBlock(*element, width).first;
         if (!block || block->get_overflow() != litehtml::overflow_visible) continue;
         clipped_[block] = true;
@@ -1589,7 +1722,23 @@ class WebPage::Container final : public litehtml::document_container {
         ++cutNames[describe(isText(*element) && element->parent() ? *element->parent() : *element)];
         ++cut;
       }
-      if (cut > 0) document_->render(static_cast<int>(width));
+    };
+    if (partsKnown) {
+      cutWide(wide);
+      if (renderNeeded || cut > 0) renderPage(width);
+      // What the parts did not foresee is cut as the page lays it out.
+      if (document_->width() > width) {
+        const std::size_t foreseen = cut;
+        litehtml::elements_vector left;
+        findWide(root, width, left);
+        cutWide(left);
+        if (cut > foreseen) renderPage(width);
+      }
+    } else if (document_->width() > width) {
+      litehtml::elements_vector left;
+      findWide(root, width, left);
+      cutWide(left);
+      if (cut > 0) renderPage(width);
     }
     if (!widening.empty() && !fitLogged_) {
       fitLogged_ = true;
@@ -1617,6 +1766,30 @@ class WebPage::Container final : public litehtml::document_container {
   std::optional<std::set<std::string>> sizingPictures_;
   litehtml::elements_vector pictures_;
   litehtml::elements_vector boxes_;
+  // The rows and row groups of the page's tables (see renderPage()).
+  litehtml::elements_vector tableRows_;
+
+  static bool isTableRow(const litehtml::element& element) {
+    const auto display = element.get_display();
+    return display == litehtml::display_table_row || display == litehtml::display_table_row_group ||
+           display == litehtml::display_table_header_group ||
+           display == litehtml::display_table_footer_group;
+  }
+  // The engine moves a table's rows down by the height of its caption each
+  // time it lays the table out, from where the last layout left them: every
+  // layout after the first drew the rows of a captioned table lower, over
+  // what follows the table. They are put back before each layout.
+  static void resetRowsIn(litehtml::element& element) {
+    for (std::size_t i = 0; i < element.get_children_count(); ++i) {
+      const auto child = element.get_child(static_cast<int>(i));
+      if (isTableRow(*child)) child->get_position() = litehtml::position();
+      resetRowsIn(*child);
+    }
+  }
+  void renderPage(double width) {
+    for (const auto& row : tableRows_) row->get_position() = litehtml::position();
+    document_->render(static_cast<int>(width));
+  }
   // Picture URL → the size its attributes declare.
   std::map<std::string, litehtml::size> declaredSizes_;
   // Box → its own width, while it is replaced by the width of its container.
@@ -1721,6 +1894,7 @@ class WebPage::Container final : public litehtml::document_container {
   void forgetDocument() {
     pictures_.clear();
     boxes_.clear();
+    tableRows_.clear();
     fitted_.clear();
     clipped_.clear();
     boxWidths_.clear();
@@ -1848,6 +2022,7 @@ void WebPage::parseRest() {
   c.fittingFound_ = false;
   c.pictures_.clear();
   c.boxes_.clear();
+  c.tableRows_.clear();
   c.sizingPictures_.reset();
   c.drawing_.reset();
 }
@@ -1882,7 +2057,7 @@ double WebPage::layout(double width, double height) {
   container_->applyFits(width);
   // A render at the view's width; what cannot shrink to it (a wide table, a
   // long word) is then drawn smaller or cut, so the page keeps to the view.
-  doc->render(static_cast<int>(width));
+  container_->renderPage(width);
   if (doc->width() > width) container_->fitOverflow(width);
   return std::max<double>(width, doc->width());
 }
@@ -1943,24 +2118,34 @@ void walk(const litehtml::element::ptr& element,
 
 }  // namespace
 
-std::vector<WebPage::Link> WebPage::links() const {
-  std::vector<Link> links;
+void WebPage::collectLinks(std::vector<Link>* links,
+                           std::vector<std::pair<Rect, std::string>>* areas) const {
   const auto& doc = container_->document_;
-  if (!doc) return links;
+  if (!doc) return;
   walk(doc->root(), [&](const litehtml::element::ptr& el) {
     const char* tag = el->get_tagName();
     const char* href = el->get_attr("href");
     if (!tag || std::string(tag) != "a" || !href) return;
-    std::string text;
-    el->get_text(text);
+    const std::string url = resolve(href);
     // An inline element has no box of its own: its words and pictures have.
     Rect frame;
     walk(el, [&](const litehtml::element::ptr& part) {
-      if (part->get_children_count() == 0) frame = frame.united(rectOf(part->get_placement()));
+      if (part->get_children_count() > 0) return;
+      const Rect box = rectOf(part->get_placement());
+      frame = frame.united(box);
+      if (areas && !box.isEmpty()) areas->emplace_back(box, url);
     });
+    if (!links) return;
+    std::string text;
+    el->get_text(text);
     if (frame.isEmpty()) frame = rectOf(el->get_placement());
-    links.push_back({trim(text), resolve(href), frame});
+    links->push_back({trim(text), url, frame});
   });
+}
+
+std::vector<WebPage::Link> WebPage::links() const {
+  std::vector<Link> links;
+  collectLinks(&links, nullptr);
   return links;
 }
 
@@ -2022,19 +2207,7 @@ std::optional<std::string> WebPage::click(const Point& point) {
 
 std::vector<std::pair<Rect, std::string>> WebPage::linkAreas() const {
   std::vector<std::pair<Rect, std::string>> areas;
-  const auto& doc = container_->document_;
-  if (!doc) return areas;
-  walk(doc->root(), [&](const litehtml::element::ptr& el) {
-    const char* tag = el->get_tagName();
-    const char* href = el->get_attr("href");
-    if (!tag || std::string(tag) != "a" || !href) return;
-    const std::string url = resolve(href);
-    walk(el, [&](const litehtml::element::ptr& part) {
-      if (part->get_children_count() > 0) return;
-      const Rect frame = rectOf(part->get_placement());
-      if (!frame.isEmpty()) areas.emplace_back(frame, url);
-    });
-  });
+  collectLinks(nullptr, &areas);
   return areas;
 }
 
@@ -2052,8 +2225,7 @@ PageSnapshot snapshotPage(WebPage& page, double needed) {
   snapshot.size = page.size();
   snapshot.needed = needed;
   snapshot.baseURL = page.baseURL();
-  snapshot.links = page.links();
-  snapshot.linkAreas = page.linkAreas();
+  page.collectLinks(&snapshot.links, &snapshot.linkAreas);
   snapshot.text = page.text();
   return snapshot;
 }

@@ -115,6 +115,10 @@ class WebPage {
   // The boxes of the links' words and pictures, with each link's resolved
   // URL: where a tap follows a link (see PageSnapshot).
   std::vector<std::pair<Rect, std::string>> linkAreas() const;
+  // Both of the above from one walk of the page's links (either may be
+  // null), added to what the vectors hold.
+  void collectLinks(std::vector<Link>* links,
+                    std::vector<std::pair<Rect, std::string>>* areas) const;
 
  private:
   class Container;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
@@ -60,6 +62,9 @@ constexpr int kResourceRounds = 2;
 // Connecting, and any pause, for a stylesheet or a picture of a page: a
 // silent server must not hold the page long.
 constexpr double kResourceTimeoutSeconds = 10;
+// Pictures that size their box and come within this of the first one are
+// laid out together: one layout, not one for each.
+constexpr double kPictureLayoutWaitSeconds = 0.25;
 // A long page first shows a part of it, parsed and laid out on its own,
 // while the whole is parsed: the part holds about this much of the body's
 // markup (on an encyclopedia article, many screens of text), and is made
@@ -842,6 +847,7 @@ void WebView::fetchPictures() {
   pictureQueue_.clear();
   shownPictures_.clear();
   picturesSizingBoxes_.clear();
+  sizingPicturesArrived_ = false;
   if (!page_) return;
   picturesSizingBoxes_ = page_->picturesSizingTheirBox();
   // Pictures that came while the page was laid out without them.
@@ -940,14 +946,39 @@ void WebView::pictureArrived(const std::string& url, const Image& picture, std::
                      : pictures_->add(url, picture, shown)) &&
              shown) {
     // A picture in a box of known size only needs drawing; one that gives
-    // its box the size lays the page out again.
+    // its box the size lays the page out again, with the others that come
+    // with it.
     if (picturesSizingBoxes_.count(url)) {
-      relayout();
+      if (!sizingPicturesArrived_) sizingPicturesSince_ = base::clock().now();
+      sizingPicturesArrived_ = true;
     } else {
       setNeedsDisplay();
     }
   }
   fetchNextPictures();
+  relayoutForArrivedPictures();
+}
+
+void WebView::relayoutForArrivedPictures() {
+  if (!sizingPicturesArrived_) return;
+  const auto sizing = [this](const std::string& url) {
+    return picturesSizingBoxes_.count(url) > 0;
+  };
+  const bool more = std::any_of(pictureQueue_.begin(), pictureQueue_.end(), sizing) ||
+                    std::any_of(picturesInFlight_.begin(), picturesInFlight_.end(), sizing);
+  const double waited = base::clock().now() - sizingPicturesSince_;
+  if (more && waited < kPictureLayoutWaitSeconds) {
+    std::weak_ptr<WebView> weak = self<WebView>();
+    const std::string key =
+        "web-view-pictures-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    base::RunLoop::main().cancelPerforms(key);
+    base::RunLoop::main().performAfter(key, kPictureLayoutWaitSeconds - waited, [weak] {
+      if (auto view = weak.lock()) view->relayoutForArrivedPictures();
+    });
+    return;
+  }
+  sizingPicturesArrived_ = false;
+  relayout();
 }
 
 void WebView::setScalesPageToFit(bool on) {

@@ -239,6 +239,9 @@ class WebView : public View {
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
   void fetchPictures();
+  // Lays the page out again for the pictures that size their box once
+  // those fetched with them have come too (or after a short wait).
+  void relayoutForArrivedPictures();
   void fetchNextPictures();
   // A picture fetched: decoded, or (`file` not empty) kept as its file of
   // `size` points; a failure when neither.
@@ -316,6 +319,10 @@ class WebView : public View {
   int pageFetchesInFlight_ = 0;
   std::set<std::string> shownPictures_;
   std::set<std::string> picturesSizingBoxes_;
+  // Pictures that size their box have come since the page was last laid
+  // out for them, and when the first of them came (the process clock).
+  bool sizingPicturesArrived_ = false;
+  double sizingPicturesSince_ = 0;
 };
 
 }  // namespace ui

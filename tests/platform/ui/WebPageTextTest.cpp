@@ -265,5 +265,31 @@ TEST(WebPageDrawingTest, ANewLayoutIsDrawnAsLaidOut) {
   EXPECT_EQ(differingPixels(relaid, drawPage(fresh, 480)), 0);
 }
 
+// A table with a caption keeps its rows where they were when the page is
+// laid out again (as it is when a picture comes or the view turns): they
+// used to move down by the caption's height at each layout, over the text
+// after the table.
+TEST(WebPageDrawingTest, ACaptionedTableKeepsItsRowsWhenLaidOutAgain) {
+  const std::string html =
+      "<html><body style=\"margin:0\"><table><caption>Caption</caption>"
+      "<tr><td><a href=\"one\">One</a></td></tr><tr><td><a href=\"two\">Two</a></td></tr>"
+      "</table><p id=after>After</p></body></html>";
+  WebPage page(html, "http://example.org/", {}, Size(320, 480));
+  page.layout(320, 480);
+  const auto first = page.links();
+  const auto after = page.anchorPosition("after");
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_TRUE(after);
+  for (int layout = 1; layout <= 3; ++layout) {
+    SCOPED_TRACE(layout);
+    page.layout(320, 480);
+    const auto again = page.links();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].frame, first[0].frame);
+    EXPECT_EQ(again[1].frame, first[1].frame);
+    EXPECT_EQ(page.anchorPosition("after"), after);
+  }
+}
+
 }  // namespace
 }  // namespace ui

@@ -152,6 +152,53 @@ TEST_F(WebViewPicturesTest, ThePageShowsAtOnceAndEachPictureIsDrawnWhenItComes) 
   }
 }
 
+// Pictures that size their box and come together cost the page one layout,
+// not one each; a picture whose size the page gives costs none. One that is
+// late is not waited for long: the page is laid out for those that came, then
+// again when it comes.
+TEST_F(WebViewPicturesTest, PicturesThatComeTogetherCostOneLayout) {
+  base::VirtualClock clock;
+  base::ScopedClockOverride frozen(clock);
+  const std::string tall = pngOfColor(gfx::Color::rgb(1, 0, 0), {40, 100});
+  server_.serveFile("/a.png", TestHttpServer::File(tall).stallingAt(0));
+  server_.serveFile("/b.png", TestHttpServer::File(tall).stallingAt(0));
+  server_.serveFile("/sized.png", TestHttpServer::File(tall).stallingAt(0));
+  servePage("/together.html",
+            "<p>Top</p><p><img src=\"a.png\"></p><p><img src=\"b.png\"></p>"
+            "<img src=\"sized.png\" width=\"40\" height=\"100\"><p>Below</p>");
+  webView_->loadRequest(ui::URLRequest::withURL(server_.url("/together.html")));
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  ASSERT_TRUE(ui::testing::pumpUntil([&] {
+    return server_.requestsFor("/a.png").size() == 1 && server_.requestsFor("/b.png").size() == 1 &&
+           server_.requestsFor("/sized.png").size() == 1;
+  }));
+  const double heightBefore = webView_->contentSize().height;
+  const long long layoutsBefore = ui::testing::webPageCounts().layouts;
+
+  server_.releaseStalls();
+  ASSERT_TRUE(ui::testing::waitForPictures(*webView_));
+  base::drainGlobalQueues();
+  ui::testing::pump();
+  EXPECT_GE(webView_->contentSize().height, heightBefore + 120) << "both boxes grew";
+  EXPECT_EQ(ui::testing::webPageCounts().layouts - layoutsBefore, 1);
+
+  // The late picture stalls until the end of the test.
+  server_.serveFile("/first.png", TestHttpServer::File(tall));
+  server_.serveFile("/late.png", TestHttpServer::File(tall).stallingAt(0));
+  servePage("/late.html", "<p>Top</p><img src=\"first.png\"><img src=\"late.png\"><p>Below</p>");
+  webView_->loadRequest(ui::URLRequest::withURL(server_.url("/late.html")));
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  const double lateBefore = webView_->contentSize().height;
+  const long long lateLayouts = ui::testing::webPageCounts().layouts;
+  // Time goes on while the late one is still asked for.
+  ASSERT_TRUE(ui::testing::pumpUntil([&] {
+    clock.advance(0.05);
+    return webView_->contentSize().height >= lateBefore + 60;
+  }));
+  EXPECT_EQ(ui::testing::webPageCounts().layouts - lateLayouts, 1);
+  EXPECT_TRUE(webView_->isLoadingPictures()) << "the late one is still on its way";
+}
+
 // With the network down (the program's "--network none"), remote pictures are
 // not asked for at all; pictures of the article set's folder still come from
 // the disk.
