@@ -177,7 +177,11 @@ TEST(HubStandProgramTest, RefusesWrongCommandLines) {
       {"--port", "0"},
       {"--db", temp.file("hub.db"), "--port", "x"},
       {"--db", temp.file("hub.db"), "--port", "70000"},
-      {"--db", temp.file("hub.db"), "extra"}};
+      {"--db", temp.file("hub.db"), "extra"},
+      {"--db", temp.file("hub.db"), "--hotels", "porto.orvdbAddon"},
+      {"--db", temp.file("hub.db"), "--hotels", "x=porto.orvdbAddon"},
+      {"--db", temp.file("hub.db"), "--hotels", "9001="},
+      {"--db", temp.file("hub.db"), "--hotels", "9001=a", "--hotels", "9001=b"}};
   for (const auto& arguments : wrong) {
     StandInProcess hub(arguments);
     EXPECT_EQ(hub.wait(), 2) << hub.output();

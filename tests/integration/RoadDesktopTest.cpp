@@ -21,16 +21,20 @@
 // rating, which the place screen shows beside the own one; its detail
 // agrees with it, and the Hub tells Ana. The map store downloads Monaco
 // from the catalogue, the map screen shows it, and the menu's rows switch
-// back to Porto. The side menu opens the settings; the profile logs out
+// back to Porto. The star's Top Places leads to the hotel search, whose
+// availability the local Hub answers as the booking partner; the Hotel da
+// Bolsa's place screen shows its photo and price, and its booking row opens
+// the partner's page of the local Hub with the stay. The side menu opens the
+// settings; the profile logs out
 // after its warning and asks to sign up again, and Ana hears of the follow.
 // A restart on the same storage, and a second storage, each log in and find
-// the pin, the rating, the note and the list after their sync. The tablet
+// the pin, the rating, the agreement, the note and the list after their
+// sync. The tablet
 // walks the same road from its toolbar, with the place in a popover beside
 // its pin and the map store's catalogue in the popover of My Maps, each
 // screen inside the window. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: a hotel's availability and booking link; on the tablet, the
-// list, the agreement, the restart and the second storage.
+// Still to walk on the tablet: the list, the agreement and the hotel.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -71,6 +75,10 @@ constexpr const char* kRoadPassword = "ribeira2026";
 constexpr const char* kOtherUser = "Ana Ribeiro";
 constexpr const char* kOtherRating = "Go up the Noble Staircase.";
 constexpr const char* kRoadList = "Ribeira walk";
+// The local Hub's booking partner: its pages below the Hub's address.
+constexpr const char* kPartnerAffiliate = "local";
+// The Hotel da Bolsa in Porto's add-on database, by its unique id.
+constexpr const char* kBolsaHotel = "900102022";
 
 // The row of the lists screen ("lists.list.<row>") that shows the road's
 // list; nothing when none does.
@@ -313,12 +321,23 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
 
   // The local Hub, every device a user of its own until it logs in, and the
   // map server on a folder of its own.
+  // The Hub is also the hotel-booking partner of Porto's hotels (its
+  // add-on database), with a red photo of the Hotel da Bolsa's front.
   void startServers() {
     std::string problem;
-    hub_ = LocalServer::start(
-        "orvane-hubstand",
-        {"--db", dir_.file("hub.sqlite"), "--account-per-device", "--verify-all"}, "hub",
-        dir_.file("hub.log"), &problem);
+    const std::string hotels = dir_.file("porto-hotels.orvdbAddon");
+    std::error_code error;
+    std::filesystem::copy_file(storage_ + "/Documents/porto.orvdbAddon", hotels, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string photos = dir_.file("hub.sqlite.files/hotels/") + kBolsaHotel;
+    ASSERT_TRUE(base::files::createDirectories(photos));
+    const std::string front = orvtest::colourPhoto(800, 600, 190, 50, 40);
+    ASSERT_FALSE(front.empty());
+    ASSERT_TRUE(base::files::writeFileAtomically(photos + "/1-front.jpg", front));
+    hub_ = LocalServer::start("orvane-hubstand",
+                              {"--db", dir_.file("hub.sqlite"), "--account-per-device",
+                               "--verify-all", "--hotels", "9001=" + hotels},
+                              "hub", dir_.file("hub.log"), &problem);
     ASSERT_TRUE(hub_) << problem;
     const std::string mapRoot = dir_.file("mapserver");
     maps_ = LocalServer::start("orvane-mapserve", {"--root", mapRoot}, "maps",
@@ -431,14 +450,134 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     json["MAP_BASE_URL"] = maps_->url() + "/maps";
     json["INDEXED_MAP_BASE_URL"] = maps_->url() + "/indexed";
     json["ARTICLE_BASE_URL"] = maps_->url() + "/articles";
+    json["BOOKING_PARTNER_MOBILE_URL"] = hub_->url() + "booking";
+    json["BOOKING_PARTNER_DESKTOP_URL"] = hub_->url() + "booking";
+    json["BOOKING_PARTNER_AFFILIATE_ID"] = kPartnerAffiliate;
+    json["BOOKING_PARTNER_NAME"] = "Local Booking";
     ASSERT_TRUE(base::files::writeFileAtomically(resources_ + "/Info.json", json.dump(2)));
+    // The desktop's opener records the pages the program opens outside.
+    const auto opener = orvtest::makeRecordingOpener(dir_.path());
+    ASSERT_TRUE(opener);
+    opened_ = opener->record;
+    path_ = opener->path;
+  }
+
+  // orvane with the pictures folder and the recording opener.
+  std::unique_ptr<orvtest::DesktopProgram> startRoadProgram(const std::string& logName,
+                                                            std::vector<std::string> more = {}) {
+    more.insert(more.end(), {"--photos", library_});
+    return startProgram(logName, more, {{"PATH", path_}});
+  }
+
+  // On Porto's map, the star's Top Places, its Hotels row and the hotel
+  // search for a night from today, which the Hub answers as the booking
+  // partner; back on the map, the Hotel da Bolsa found by name: its place
+  // screen shows the partner's photo and its price; the booking row opens
+  // the partner's page of the hotel with the stay, which says both.
+  void bookHotel(orvtest::DesktopProgram& program, const std::string& shots) {
+    auto& control = program.control();
+    ASSERT_TRUE(control.tapWhenShown("map.topPlaces")) << control.error();
+    ASSERT_TRUE(control.waitForView("discovery.hotels", 120)) << control.error();
+    screenshot(program, shots + "-top-places");
+    ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
+    ASSERT_TRUE(control.waitForView("hotelSearch.check")) << control.error();
+    screenshot(program, shots + "-hotel-search");
+    ASSERT_TRUE(control.tap("hotelSearch.check")) << control.error();
+    const auto answered = [&] {
+      return hub_->output().find("POST /user/booking/checkavailability -> 200 success") !=
+             std::string::npos;
+    };
+    ASSERT_TRUE(orvtest::pollUntil(120, answered)) << "no availability\n" << hub_->output();
+    // The results list the hotels with rooms.
+    EXPECT_TRUE(
+        orvtest::pollUntil(60,
+                           [&] {
+                             if (!control.waitForIdle()) return false;
+                             for (int section = 0; section < 10; ++section) {
+                               if (control.frame("places.row." + std::to_string(section) + ".0"))
+                                 return true;
+                             }
+                             return false;
+                           }))
+        << "no hotel among the results: " << ::testing::PrintToString(control.texts());
+    screenshot(program, shots + "-hotel-results");
+    ASSERT_TRUE(control.tap("nav.back")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("discovery.done")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.search")) << control.error();
+
+    ASSERT_TRUE(control.type("map.search", "Hotel da Bolsa")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program.click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.booking")) << control.error() << "\n"
+                                                      << ::testing::PrintToString(control.texts());
+    EXPECT_TRUE(orvtest::pollUntil(
+        120,
+        [&] {
+          return hub_->output().find("POST /user/booking/hoteldescriptionPhotos -> 200 success") !=
+                 std::string::npos;
+        }))
+        << "no photos asked for\n"
+        << hub_->output();
+    ASSERT_TRUE(control.waitForIdle()) << control.error();
+    EXPECT_TRUE(control.showsText("Hotel da Bolsa")) << ::testing::PrintToString(control.texts());
+    const auto booking = control.texts("place.booking");
+    EXPECT_TRUE(!booking.empty() && booking.front().starts_with("Rooms from EUR"))
+        << ::testing::PrintToString(booking);
+    // The gallery shows the partner's photo: the red front.
+    const auto gallery = control.frame("place.hotelGallery");
+    ASSERT_TRUE(gallery) << "no gallery: " << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+      const gfx::Image shot = screenshot(program, shots + "-hotel");
+      int red = 0, all = 0;
+      for (int y = gallery->y; y < gallery->y + gallery->height && y < shot.height(); y += 4) {
+        for (int x = gallery->x; x < gallery->x + gallery->width && x < shot.width();
+             x += 4, ++all) {
+          const gfx::Rgba8 p = shot.pixel(x, y);
+          if (p.r > 150 && p.g < 100 && p.b < 100) ++red;
+        }
+      }
+      return all > 0 && red * 2 >= all;
+    })) << "the gallery does not show the hotel's photo";
+
+    // The page opens outside: the partner's page of the hotel, after a
+    // search, with its stay; the screen stays.
+    ASSERT_TRUE(control.tap("place.booking")) << control.error();
+    ASSERT_TRUE(orvtest::pollUntil(60, [&] { return !orvtest::fileLines(opened_).empty(); }))
+        << "no page opened\n"
+        << program.log();
+    const auto opened = orvtest::fileLines(opened_);
+    ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(opened);
+    const std::string& link = opened.front();
+    screenshot(program, shots + "-after-booking-tap");
+    EXPECT_TRUE(control.frame("place.booking")) << "the place screen went";
+    const std::string partner = hub_->url() + "booking/hotel/";
+    ASSERT_EQ(link.rfind(partner, 0), 0u) << link;
+    EXPECT_NE(link.find(std::string("?aid=") + kPartnerAffiliate + "&label="), std::string::npos)
+        << link;
+    EXPECT_NE(link.find(std::string("-uniq") + kBolsaHotel +
+                        "-show_prices_availability_checked&checkin_monthday="),
+              std::string::npos)
+        << link;
+    // The page a browser gets there.
+    const auto colon = hub_->url().rfind(':');
+    httplib::Client client("127.0.0.1", std::stoi(hub_->url().substr(colon + 1)));
+    const auto page = client.Get(link.substr(hub_->url().size() - 1));
+    ASSERT_TRUE(page) << link;
+    EXPECT_EQ(page->status, 200) << page->body;
+    EXPECT_NE(page->body.find("<h1>Hotel da Bolsa</h1>"), std::string::npos) << page->body;
+    EXPECT_NE(page->body.find("Check-in: "), std::string::npos) << page->body;
+    ASSERT_TRUE(control.tap("nav.back")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.search")) << control.error();
   }
 
   // orvane on storage_, logged in from the profile with the road's address
   // and password: after its sync the rating is stored and the place shows
   // as saved, with its note and the rating. Screenshots named from `shots`.
   void logInAndFindEverything(const std::string& shots, const std::string& logName) {
-    auto program = startProgram(logName, {"--photos", library_});
+    auto program = startRoadProgram(logName);
     ASSERT_TRUE(program);
     auto& control = program->control();
     if (control.waitForView("tutorial.skip", 5)) {
@@ -460,6 +599,13 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     EXPECT_TRUE(orvtest::pollUntil(180, [&] {
       return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
     })) << "the rating did not come back";
+    // The agreement with Ana's rating comes back with her rating, on its
+    // place.
+    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
+      return orvtest::hubValue(storage_,
+                               "select count(*) from Recommendation where recommendationID is not "
+                               "null and mapobj_id is not null") >= 1;
+    })) << "the agreement did not come back";
 
     // On Porto's map (the menu lists the maps by name), the place, found
     // by name, with its note.
@@ -490,7 +636,68 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(control.frame("place.lists")) << "no list row: " << control.error();
     EXPECT_THAT(control.texts("place.lists"), ::testing::Contains(kRoadList))
         << "the list did not come back";
+    // Ana's rating shows once, as before the log-out: as the own agreement
+    // ("Me" with her text).
+    std::vector<std::vector<std::string>> anasRows;
+    for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
+      const auto texts = control.texts("place.rating." + std::to_string(row));
+      for (const std::string& text : texts) {
+        if (text.find(kOtherRating) != std::string::npos) anasRows.push_back(texts);
+      }
+    }
+    ASSERT_EQ(anasRows.size(), 1u) << ::testing::PrintToString(control.texts());
+    EXPECT_THAT(anasRows[0], ::testing::Contains("Me")) << "the agreement is not the own one";
+    EXPECT_THAT(anasRows[0], ::testing::Not(::testing::Contains(kOtherUser)));
     screenshot(*program, shots + "-place-list");
+    stopProgram(*program);
+  }
+
+  // The tablet's orvane on storage_, logged in from the toolbar's user
+  // button with the road's address and password: after its sync the place,
+  // found by name, shows in its popover as saved, with its note and the
+  // rating. Screenshots named from `shots`.
+  void logInAndFindEverythingOnATablet(const std::string& shots, const std::string& logName) {
+    auto program = startRoadProgram(logName, {"--idiom", "tablet", "--window-scale", "1"});
+    ASSERT_TRUE(program);
+    auto& control = program->control();
+    if (control.waitForView("tutorial.skip", 5)) {
+      ASSERT_TRUE(control.tap("tutorial.skip")) << control.error();
+    }
+    ASSERT_TRUE(control.waitForView("map")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("profile.loginState")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("loginOverview.logIn")) << control.error();
+    ASSERT_TRUE(control.waitForView("emailLogin.email")) << control.error();
+    ASSERT_TRUE(control.type("emailLogin.email", kRoadEmail)) << control.error();
+    ASSERT_TRUE(control.type("emailLogin.password", kRoadPassword)) << control.error();
+    screenshot(*program, shots + "-log-in");
+    ASSERT_TRUE(control.tap("emailLogin.logIn")) << control.error();
+    EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                  << hub_->output();
+    screenshot(*program, shots + "-logged-in");
+    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
+      return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+    })) << "the rating did not come back";
+    // Escape closes the profile's popover.
+    for (int tries = 0; tries < 3 && control.frame("profile.loginState"); ++tries) {
+      program->pressKey("Escape");
+      ASSERT_TRUE(control.waitForIdle()) << control.error();
+    }
+    ASSERT_FALSE(control.frame("profile.loginState")) << "the profile's popover stayed";
+
+    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+    EXPECT_TRUE(control.waitForText("Saved", 30)) << "the pin did not come back";
+    screenshot(*program, shots + "-place");
+    ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
+    EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
+    EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
+    screenshot(*program, shots + "-place-note");
     stopProgram(*program);
   }
 
@@ -665,10 +872,13 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
   std::unique_ptr<LocalServer> hub_;
   std::unique_ptr<LocalServer> maps_;
   std::string library_;
+  // The opener's record of opened pages and the PATH that finds it.
+  std::string opened_;
+  std::string path_;
 };
 
 TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
-  auto program = startProgram("orvane-1.log", {"--photos", library_});
+  auto program = startRoadProgram("orvane-1.log");
   ASSERT_TRUE(program);
   auto& control = program->control();
   const Look look = [&](const std::string& name, const char*) {
@@ -973,6 +1183,10 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   })) << "Porto is not shown again";
   screenshot(*program, "phone-21j-back-in-porto");
 
+  // A hotel: its availability for a night from today, its place screen and
+  // its booking link.
+  ASSERT_NO_FATAL_FAILURE(bookHotel(*program, "phone-21o"));
+
   // The settings, from the side menu's foot.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_TRUE(control.waitForView("menu.profile")) << control.error();
@@ -1017,8 +1231,8 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
 class TabletRoadDesktopTest : public RoadDesktopTest {};
 
 TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
-  auto program = startProgram("orvane-tablet.log",
-                              {"--idiom", "tablet", "--window-scale", "1", "--photos", library_});
+  auto program =
+      startRoadProgram("orvane-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
   ASSERT_TRUE(program);
   auto& control = program->control();
   gfx::Image shot;
@@ -1233,6 +1447,20 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   ASSERT_NO_FATAL_FAILURE(
       logOut(control, lookAndCheck, ana, "tablet-27-log-out-warning", "tablet-28-logged-out"));
   stopProgram(*program);
+  program.reset();
+
+  // A restart on the same storage, and a second storage of its own: each
+  // logs in as the same user and its sync brings back the pin, the note and
+  // the rating.
+  ASSERT_NO_FATAL_FAILURE(
+      logInAndFindEverythingOnATablet("tablet-29-restart", "orvane-tablet-2.log"));
+  storage_ = dir_.file("second-storage");
+  ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  ASSERT_EQ(orvtest::importAndInstallPortoWithArticles(storage_, dir_.path()), "");
+  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
+  orvtest::setTutorialRunBeforeOrvaneStarts(true);
+  ASSERT_NO_FATAL_FAILURE(
+      logInAndFindEverythingOnATablet("tablet-30-second-storage", "orvane-tablet-3.log"));
 }
 
 }  // namespace

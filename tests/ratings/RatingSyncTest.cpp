@@ -235,6 +235,42 @@ TEST_F(RatingSyncTest, AnAgreementOfAUserTheDeviceDoesNotKnowStaysOneRowWhenAppl
       << "the Hub's deletion removes the agreement";
 }
 
+// After a log-in the Hub sends the user's own agreement without a place of
+// its own (none, or the 0 its change set sent), beside the followed user's
+// rating it agrees with: the agreement is stored as the user's, on that
+// rating's place, and so stands for it.
+TEST_F(RatingSyncTest, TheOwnAgreementComesBackOnThePlaceOfTheRatingItAgreesWith) {
+  const std::vector<std::optional<nlohmann::json>> places = {std::nullopt, nlohmann::json(nullptr),
+                                                             nlohmann::json(0)};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place ? place->dump() : "none");
+    nlohmann::json agreement = {{"id", 3021},
+                                {"authorId", seed_.selfHub},
+                                {"recommendationId", 3020},
+                                {"date", 1700001300}};
+    if (place) agreement["mapobjId"] = *place;
+    const nlohmann::json ratings = {{{"id", 3020},
+                                     {"mapobjId", seed_.placeAHub},
+                                     {"authorId", seed_.followedHub},
+                                     {"message", "Go up the staircase"},
+                                     {"rating", 1},
+                                     {"date", 1700001200}},
+                                    agreement};
+    ASSERT_TRUE(rsApply(ratings));
+    EXPECT_EQ(rsRow("hub_id=3021"),
+              "3021 " + std::to_string(seed_.self) + " " + std::to_string(seed_.placeA) + " " +
+                  std::to_string(seed_.placeAOrvane) + " 0 NULL 1700001300 NULL NULL 0 3020 0");
+    // Applied again (the next sync), it stays one row.
+    ASSERT_TRUE(rsApply(ratings));
+    EXPECT_EQ(rsCount("recommendationID=3020"), 1);
+    ASSERT_TRUE(rsApply({{{"id", 3021},
+                          {"authorId", seed_.selfHub},
+                          {"recommendationId", 3020},
+                          {"deleted", true}}}));
+    EXPECT_EQ(rsCount("recommendationID=3020"), 0);
+  }
+}
+
 // --- The marks ---------------------------------------------------------------------------
 
 TEST_F(RatingSyncTest, MarksRemovePushedDeletionsKeepLocalDeletionsAndAnnounceOnce) {

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -192,6 +196,55 @@ bool matchesNumbered(const std::string& path, const std::string& prefix,
   if (!startsWith(path, prefix) || path.size() < prefix.size() + suffix.size()) return false;
   if (path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
   return isDigits(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+}
+
+// A day given as "yyyy-MM-dd"; nothing for any other text or a day that does
+// not exist.
+std::optional<std::chrono::sys_days> dayOf(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !isDigits(text.substr(0, 4)) ||
+      !isDigits(text.substr(5, 2)) || !isDigits(text.substr(8, 2))) {
+    return std::nullopt;
+  }
+  const std::chrono::year_month_day day{std::chrono::year(std::stoi(text.substr(0, 4))),
+                                        std::chrono::month(std::stoul(text.substr(5, 2))),
+                                        std::chrono::day(std::stoul(text.substr(8, 2)))};
+  if (!day.ok()) return std::nullopt;
+  return std::chrono::sys_days(day);
+}
+
+// Today in this machine's time zone, which the program on it dates its stays
+// by.
+std::chrono::sys_days localToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::sys_days(std::chrono::year(local.tm_year + 1900) /
+                               std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
+                               std::chrono::day(static_cast<unsigned>(local.tm_mday)));
+}
+
+// Text for an HTML page.
+std::string htmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
 }
 
 }  // namespace
@@ -1564,6 +1617,8 @@ struct HubStandIn::Impl {
     if (post && matchesNumbered(path, "user/", "/recommendationspost")) {
       return userRatings(account, number(5, "/recommendationspost"), request.body);
     }
+    if (post && path == "user/booking/checkavailability") return availability(account, body);
+    if (post && path == "user/booking/hoteldescriptionPhotos") return hotelPhotos(account, body);
     if (post && path == "user/upload/bin") {
       keepUpload(account, "usage", request.body);
       return success(account, json::object());
@@ -1571,12 +1626,22 @@ struct HubStandIn::Impl {
     return std::nullopt;
   }
 
-  // GET "files/<users|photos>/<name>": a kept picture or photo.
+  // GET "files/<users|photos>/<name>": a kept picture or photo;
+  // "files/hotels/<unique id>/<name>": a hotel's photo.
   Answer keptFile(const std::string& path) {
-    const auto slash = path.find('/', 6);
-    const std::string folder = slash == std::string::npos ? "" : path.substr(6, slash - 6);
+    auto slash = path.find('/', 6);
+    std::string folder = slash == std::string::npos ? "" : path.substr(6, slash - 6);
+    if (folder == "hotels" && slash != std::string::npos) {
+      const auto next = path.find('/', slash + 1);
+      const std::string hotel =
+          next == std::string::npos ? "" : path.substr(slash + 1, next - slash - 1);
+      if (!isDigits(hotel)) return hubFailure(404, 404, "no such file");
+      folder += "/" + hotel;
+      slash = next;
+    }
     const std::string name = slash == std::string::npos ? "" : path.substr(slash + 1);
-    if ((folder != "users" && folder != "photos") || !isSafeFileName(name)) {
+    if ((folder != "users" && folder != "photos" && !startsWith(folder, "hotels/")) ||
+        !isSafeFileName(name)) {
       return hubFailure(404, 404, "no such file");
     }
     auto bytes = base::files::readFile(filesDirectory() + "/" + folder + "/" + name);
@@ -1620,6 +1685,169 @@ struct HubStandIn::Impl {
       return controlRefusal(500, "the store refused the notification");
     }
     return controlAnswer({{"success", true}, {"id", db.lastInsertRowId()}});
+  }
+
+  // --- The hotel-booking partner ---------------------------------------------------------
+
+  // A hotel the partner offers: a place of a map's add-on database with a
+  // page on the partner's site and a price range.
+  struct Hotel {
+    std::int64_t mapId = 0;
+    std::int64_t id = 0;  // in the add-on database (the catalogue id)
+    std::string name;
+    std::int64_t priceMin = 0;
+    std::int64_t priceMax = 0;
+    std::string currency;
+    double reviewsScore = 0;
+    std::string page;
+    // The map's id times 100000 plus the catalogue id, as maps searched
+    // through the offline index name their places.
+    std::int64_t uniqueId() const { return mapId * 100000 + id; }
+  };
+
+  // The partner's hotels of a map, best reviewed first; none for a map
+  // without an add-on database.
+  std::vector<Hotel> hotelsOf(std::int64_t mapId) const {
+    std::vector<Hotel> hotels;
+    const auto file = options.hotelDatabases.find(mapId);
+    if (file == options.hotelDatabases.end()) return hotels;
+    base::Database addon;
+    if (!addon.open(file->second, base::OpenMode::ReadOnly)) {
+      base::logWarning(kLog) << "cannot open the hotels of map " << mapId << ": "
+                             << addon.lastErrorMessage();
+      return hotels;
+    }
+    auto rows = addon.query(
+        "SELECT MM_OBJECT_ID, OBJECT_NAME, PRICE_MIN, PRICE_MAX, CURRENCY, REVIEWS_SCORE, URL "
+        "FROM MM_OBJECT WHERE URL IS NOT NULL AND URL <> '' AND PRICE_MIN IS NOT NULL AND "
+        "PRICE_MAX IS NOT NULL ORDER BY REVIEWS_SCORE DESC, MM_OBJECT_ID");
+    while (rows.next()) {
+      Hotel hotel;
+      hotel.mapId = mapId;
+      hotel.id = rows.int64Value("MM_OBJECT_ID");
+      hotel.name = rows.textValue("OBJECT_NAME");
+      hotel.priceMin = rows.int64Value("PRICE_MIN");
+      hotel.priceMax = rows.int64Value("PRICE_MAX");
+      hotel.currency = rows.getText("CURRENCY").value_or("EUR");
+      hotel.reviewsScore = rows.doubleValue("REVIEWS_SCORE");
+      hotel.page = rows.textValue("URL");
+      hotels.push_back(std::move(hotel));
+    }
+    return hotels;
+  }
+
+  // The hotel that `matches`, of any map.
+  std::optional<Hotel> findHotel(const std::function<bool(const Hotel&)>& matches) const {
+    for (const auto& [mapId, file] : options.hotelDatabases) {
+      for (Hotel& hotel : hotelsOf(mapId)) {
+        if (matches(hotel)) return std::move(hotel);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The addresses of a hotel's photos: the files of "hotels/UNIQUE_ID/" in
+  // the files folder, by name.
+  std::vector<std::string> hotelPhotoUrls(std::int64_t uniqueId) const {
+    std::vector<std::string> names;
+    const std::string folder = "hotels/" + std::to_string(uniqueId);
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(filesDirectory() + "/" + folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file(error) && isSafeFileName(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) name = fileUrl(folder, name);
+    return names;
+  }
+
+  // "user/booking/checkavailability": every hotel of the map has rooms for a
+  // stay from today on; a row per hotel with the prices of its range for the
+  // stay's nights. A stay that cannot be read, has no night or begins in the
+  // past is refused (400), a map without hotels is unknown (404).
+  Answer availability(const Account& account, const json& body) {
+    const auto text = [&](const char* key) {
+      const auto found = body.find(key);
+      return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const auto checkIn = dayOf(text("startDate"));
+    const auto checkOut = dayOf(text("endDate"));
+    const auto guests = integerOf(body, "max_persons");
+    const auto mapId = integerOf(body, "mapId");
+    if (!checkIn || !checkOut) {
+      return hubFailure(400, 400, "\"startDate\" and \"endDate\" must be days (yyyy-MM-dd)");
+    }
+    if (!guests || *guests < 1) return hubFailure(400, 400, "no guests (\"max_persons\")");
+    if (!mapId) return hubFailure(400, 400, "no \"mapId\"");
+    if (*checkIn < localToday()) return hubFailure(400, 400, "the stay begins in the past");
+    const auto nights = (*checkOut - *checkIn).count();
+    if (nights < 1) return hubFailure(400, 400, "the stay has no night");
+    if (nights > 365) return hubFailure(400, 400, "the stay is longer than a year");
+    const std::vector<Hotel> hotels = hotelsOf(*mapId);
+    if (hotels.empty()) return hubFailure(404, 404, "no hotels on map " + std::to_string(*mapId));
+    json rows = json::array();
+    std::int64_t ranking = 0;
+    for (const Hotel& hotel : hotels) {
+      const auto photos = hotelPhotoUrls(hotel.uniqueId());
+      rows.push_back({std::to_string(hotel.id), hotel.priceMin * nights, hotel.priceMax * nights,
+                      ++ranking, 1 + hotel.id % 5, 1, 1,
+                      photos.empty() ? json(nullptr) : json(photos.front()), hotel.currency,
+                      std::to_string(hotel.uniqueId())});
+    }
+    return success(account, std::move(rows));
+  }
+
+  // "user/booking/hoteldescriptionPhotos": the photo addresses of one hotel,
+  // named by its unique id ("uniqueIds") or its catalogue id ("hotelIds") as
+  // a decimal text; an id of no hotel is unknown (404).
+  Answer hotelPhotos(const Account& account, const json& body) {
+    const bool byUniqueId = body.contains("uniqueIds");
+    const auto found = body.find(byUniqueId ? "uniqueIds" : "hotelIds");
+    if (found == body.end() || !found->is_string() || !isDigits(found->get<std::string>())) {
+      return hubFailure(400, 400, "no hotel id (\"uniqueIds\" or \"hotelIds\")");
+    }
+    const std::string asked = found->get<std::string>();
+    const auto id = base::CommandLine::parseWholeNumber(asked);
+    if (!id) return hubFailure(400, 400, "the hotel id is not a number");
+    const auto hotel = findHotel([&](const Hotel& candidate) {
+      return (byUniqueId ? candidate.uniqueId() : candidate.id) == *id;
+    });
+    if (!hotel) return hubFailure(404, 404, "no hotel " + asked);
+    return success(account, {{"images", {{asked, hotelPhotoUrls(hotel->uniqueId())}}}});
+  }
+
+  // GET "booking/hotel/PAGE": the partner's page of a hotel, with the stay
+  // the link's query carries.
+  Answer bookingPage(const httplib::Request& request, const std::string& path) {
+    const std::string page = path.substr(std::string("booking/hotel/").size());
+    const auto hotel = findHotel([&](const Hotel& candidate) { return candidate.page == page; });
+    if (!hotel) return hubFailure(404, 404, "no hotel has the page " + page);
+    const auto day = [&](const char* which) {
+      const std::string monthDay = request.get_param_value(std::string(which) + "_monthday");
+      const std::string yearMonth = request.get_param_value(std::string(which) + "_year_month");
+      return monthDay.empty() || yearMonth.empty() ? std::string()
+                                                   : htmlEscaped(yearMonth + "-" + monthDay);
+    };
+    const std::string checkIn = day("checkin");
+    const std::string checkOut = day("checkout");
+    const std::string name = htmlEscaped(hotel->name);
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Booking: " + name +
+        "</title></head>\n<body>\n<h1>" + name + "</h1>\n";
+    if (!checkIn.empty() && !checkOut.empty()) {
+      html += "<p>Check-in: " + checkIn + "<br>Check-out: " + checkOut + "</p>\n";
+    } else {
+      html += "<p>No dates chosen yet.</p>\n";
+    }
+    html += "<p>Rooms from " + std::to_string(hotel->priceMin) + " to " +
+            std::to_string(hotel->priceMax) + " " + htmlEscaped(hotel->currency) +
+            " a night.</p>\n<p>The local booking partner's page: nothing is booked here.</p>\n"
+            "</body></html>\n";
+    Answer answer;
+    answer.raw = std::move(html);
+    answer.contentType = "text/html; charset=utf-8";
+    return answer;
   }
 
   // --- Requests ------------------------------------------------------------------------
@@ -1844,6 +2072,9 @@ struct HubStandIn::Impl {
     if (path == "control/verify" && request.method == "POST") return verifyControl(request);
     if (path == "control/notify" && request.method == "POST") return notifyControl(request);
     if (startsWith(path, "files/") && request.method == "GET") return keptFile(path);
+    if (startsWith(path, "booking/hotel/") && request.method == "GET") {
+      return bookingPage(request, path);
+    }
     if (startsWith(path, "control/")) return controlRefusal(404, "no such control");
     return hubRequest(request, path);
   }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,9 @@ struct HubStandInOptions {
   // Where user pictures and place photos are kept ("users/", "photos/");
   // empty: the database's path followed by ".files".
   std::string filesDirectory;
+  // The hotel-booking partner's hotels: by map id, the map's add-on database
+  // (its places with a page and a price range are the partner's hotels).
+  std::map<std::int64_t, std::string> hotelDatabases;
 };
 
 // A Hub with accounts and state, for trying the sync of several devices of
@@ -60,7 +65,15 @@ struct HubStandInOptions {
 // served as "files/photos/NAME" and "files/users/ID.png"; notifications
 // (a follow, an agreement with a rating and a photo like post one); the
 // tour, the recommended users and the place scores from the ratings held;
-// reports and usage uploads, kept in the database. Any other path answers
+// reports and usage uploads, kept in the database. As the hotel-booking
+// partner behind the Hub: every hotel of a map's add-on database has rooms
+// for a stay from today on ("user/booking/checkavailability", the prices of
+// its range for the stay's nights), its photos are the files of
+// "hotels/UNIQUE_ID/" in the files folder ("user/booking/hoteldescriptionPhotos",
+// served as "files/hotels/UNIQUE_ID/NAME"), and "GET /booking/hotel/PAGE"
+// is the partner's page of the hotel of that page, saying the stay the
+// link carries (the program's booking partner address is the stand-in's
+// followed by "booking"). Any other path answers
 // HTTP 404 with a failure envelope. Passwords are kept as salted digests.
 // Control paths (not part of the Hub): "POST /control/fail",
 // "GET /control/state", "POST /control/verify" {"email"} and

@@ -1,17 +1,20 @@
 // orvane-hubstand --db FILE [--port N] [--account NAME] [--account-per-device]
-//                 [--verify-all] [--files DIR]
+//                 [--verify-all] [--files DIR] [--hotels MAP_ID=FILE]...
 //
 // A Hub with accounts and state on 127.0.0.1 (see HubStandIn.h and the
 // README). --account-per-device: a device that has not logged in is a user
 // of its own (else it joins the account NAME); --verify-all: every new
 // e-mail address counts as verified; --files: where pictures and photos are
-// kept (default FILE.files). Prints the Hub's address ("hub: http://127.0.0.1:PORT/"), then one
-// line per request, and runs until SIGINT or SIGTERM. Exit codes: 0 stopped by
-// a signal, 1 the server could not start (a busy port, a database that cannot
+// kept (default FILE.files); --hotels: the add-on database of a map, whose
+// hotels the stand-in offers as the hotel-booking partner (once per map).
+// Prints the Hub's address ("hub: http://127.0.0.1:PORT/"), then one line
+// per request, and runs until SIGINT or SIGTERM. Exit codes: 0 stopped by a
+// signal, 1 the server could not start (a busy port, a database that cannot
 // be opened), 2 a wrong command line.
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/SignalPipe.h"
@@ -31,7 +34,7 @@ void printLine(const std::string& line) {
 
 constexpr const char* kUsage =
     "usage: orvane-hubstand --db FILE [--port N] [--account NAME] [--account-per-device]\n"
-    "                       [--verify-all] [--files DIR]\n";
+    "                       [--verify-all] [--files DIR] [--hotels MAP_ID=FILE]...\n";
 
 }  // namespace
 
@@ -57,6 +60,17 @@ int main(int argc, char** argv) {
     options.accountPerToken = args.has("account-per-device");
     options.verifyNewAccounts = args.has("verify-all");
     options.filesDirectory = args.value("files", "");
+    for (const std::string& hotels : args.values("hotels")) {
+      const auto equals = hotels.find('=');
+      const auto mapId = equals == std::string::npos
+                             ? std::nullopt
+                             : base::CommandLine::parseWholeNumber(hotels.substr(0, equals));
+      if (!mapId || *mapId <= 0 || equals + 1 == hotels.size() ||
+          !options.hotelDatabases.emplace(*mapId, hotels.substr(equals + 1)).second) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+      }
+    }
     hubstand::HubStandIn hub(options);
     hub.setRequestObserver(printLine);
     if (const base::Status started = hub.start(); !started.ok()) {

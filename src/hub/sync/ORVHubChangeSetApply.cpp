@@ -1,5 +1,7 @@
 // The apply of the Hub's change set, section by section.
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,9 +109,15 @@ std::optional<nlohmann::json> usableRatings(const nlohmann::json& ratings) {
   const auto problemOf = [](const nlohmann::json& entry) {
     ORVHubEntryCheck check(entry);
     if (ORVHubEntryCheck::member(entry, "clientId")) return check.id("clientId").id("id").problem();
-    return check.id("id")
-        .id("mapobjId")
-        .id("authorId")
+    check.id("id");
+    // An agreement has no place of its own (its change set sends 0): it
+    // takes the place of the rating it agrees with once both are stored.
+    if (ORVHubEntryCheck::member(entry, "recommendationId")) {
+      check.optionalIntegerIn("mapobjId", 0, std::numeric_limits<std::int64_t>::max());
+    } else {
+      check.id("mapobjId");
+    }
+    return check.id("authorId")
         .optionalText({"message", "language"})
         .optionalNumber({"rating", "price", "date"})
         .optionalId("recommendationId")

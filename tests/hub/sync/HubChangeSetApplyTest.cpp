@@ -288,6 +288,11 @@ TEST_F(HubChangeSetApplyTest, BadEntriesAreSkippedLoggedAndNeverStored) {
       {"recommendations", R"({"id": 9002, "authorId": 501, "message": "Secret"})"},
       {"recommendations", R"({"clientId": 17})"},
       {"recommendations", R"({"id": 9002, "mapobjId": 475, "authorId": 501, "rating": "3"})"},
+      {"recommendations", R"({"id": 9002, "mapobjId": -1, "authorId": 501,
+                              "recommendationId": 9001})"},
+      {"recommendations", R"({"id": 9002, "mapobjId": "475", "authorId": 501,
+                              "recommendationId": 9001})"},
+      {"recommendations", R"({"id": 9002, "authorId": 501, "recommendationId": 0})"},
   };
   // The acting user's entry runs the section's statement once beforehand.
   apply(R"({"users": [{"id": 500}]})");
@@ -318,6 +323,12 @@ TEST_F(HubChangeSetApplyTest, BadEntriesAreSkippedLoggedAndNeverStored) {
   apply(R"({"recommendations": [{"clientId": 17}, {"clientId": 17, "id": 9001}]})");
   ASSERT_EQ(ratings_->applied.size(), 1u);
   EXPECT_EQ(ratings_->applied[0], nlohmann::json::parse(R"([{"clientId": 17, "id": 9001}])"));
+  // An agreement has no place of its own: it takes the agreed rating's.
+  apply(R"({"recommendations": [{"id": 9003, "authorId": 500, "recommendationId": 9001},
+                                {"id": 9004, "mapobjId": 0, "authorId": 500,
+                                 "recommendationId": 9001}]})");
+  ASSERT_EQ(ratings_->applied.size(), 2u);
+  EXPECT_EQ(ratings_->applied[1].size(), 2u) << ratings_->applied[1];
   apply(
       R"({"mapobjattributes": [{"mapobjId": 475, "note": 12}, {"mapobjId": 475, "note": "Ok"}]})");
   EXPECT_EQ(value("select attr_note from mapObjAttribute where attr_map_obj_id=14"), "Ok");
