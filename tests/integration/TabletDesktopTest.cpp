@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
@@ -207,6 +208,13 @@ TEST_F(TabletDesktopTest, TheMapReachesEachEdgeOfTheWindow) {
   EXPECT_EQ(greyStrips(*program, "monaco-0-start"), "");
   const auto map = control.frame("map");
   ASSERT_TRUE(map) << control.error();
+  // The map view lies on whole pixels: what shows at its edges is the map's
+  // own drawing, not a pixel the view covers in part.
+  const nlohmann::json frame = control.request({{"request", "frame"}, {"id", "map"}});
+  ASSERT_TRUE(frame.contains("pixels")) << frame.dump();
+  for (const nlohmann::json& v : frame["pixels"]) {
+    EXPECT_EQ(v.get<double>(), std::round(v.get<double>())) << frame.dump();
+  }
   const int midX = map->x + map->width / 2, midY = map->y + map->height / 2;
   for (int i = 0; i < 6; ++i) program->wheel(midX, midY, -5);
   EXPECT_EQ(greyStrips(*program, "monaco-1-zoomed-out"), "");
