@@ -213,12 +213,22 @@ TEST_P(ScreensDesktopIdiom, TheListsButtonOfANewUserShowsTheEmptySavedPlacesWith
   stopProgram(*program);
 }
 
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ScreensDesktopIdiom, ::testing::Values(kPhone, kTablet),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return std::string(info.param.idiom);
+                         });
+
 // Each screen's title reads on its bar (4.5:1, as WCAG AA asks of text):
 // the phone's titles are drawn on the red bar, the tablet's on the light bar
 // of its popovers. Each screen is opened the way a traveller does, from the
-// map of a new start; the title is found by identifier.
-TEST_P(ScreensDesktopIdiom, EveryScreenTitleReadsOnItsBar) {
-  const Layout& l = GetParam();
+// map of a new start; the title is found by identifier. A CTest entry of its
+// own: it starts the program once for each screen.
+class ScreenTitlesDesktop : public ScreensDesktop {
+ protected:
+  void expectEveryTitleReads(const Layout& l);
+};
+
+void ScreenTitlesDesktop::expectEveryTitleReads(const Layout& l) {
   struct Route {
     const char* name;
     // From the map, in turn: views tapped, or "scroll:" and a view whose
@@ -291,9 +301,12 @@ TEST_P(ScreensDesktopIdiom, EveryScreenTitleReadsOnItsBar) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ScreensDesktopIdiom, ::testing::Values(kPhone, kTablet),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                           return std::string(info.param.idiom);
-                         });
+TEST_F(ScreenTitlesDesktop, OnAPhoneEveryTitleReadsOnTheRedBar) {
+  expectEveryTitleReads(kPhone);
+}
+
+TEST_F(ScreenTitlesDesktop, OnATabletEveryTitleReadsOnItsBar) {
+  expectEveryTitleReads(kTablet);
+}
 
 }  // namespace
