@@ -37,6 +37,7 @@
 #include "platform/ui/Toolbar.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "userdata/ORVHubList.h"
@@ -76,7 +77,6 @@ std::string hexOfColor(const ui::Color& c) {
 }
 
 const ui::Color kGuideTint{235.0 / 255, 72.0 / 255, 61.0 / 255, 1};
-const ui::Color kActionLinkBlue{0, 122.0 / 255, 1, 1};
 
 }  // namespace
 
@@ -417,7 +417,7 @@ void ORVMapEntryViewController::initNoteTextView() {
   if (ui::isPad()) {
     noteToolbar_->setBarTintColor(std::nullopt);
     noteToolbar_->setBarStyle(ui::BarStyle::Default);
-    noteToolbar_->setTintColor(kActionLinkBlue);
+    noteToolbar_->setTintColor(ORVBarColors::inkOnLightBar());
   }
   editor->setInputAccessoryView(noteToolbar_);
 }

@@ -263,7 +263,13 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
   screenshot(*program, "phone-2-top-places");
   ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
   ASSERT_TRUE(control.waitForView("hotelSearch.check")) << control.error();
-  screenshot(*program, "phone-3-hotel-search");
+  const gfx::Image hotels = screenshot(*program, "phone-3-hotel-search");
+  // Its title, on the red bar of the Top Places it opens from, reads there
+  // (4.5:1, as WCAG AA asks of text).
+  const auto title = control.frame("nav.title");
+  ASSERT_TRUE(title && !hotels.isNull()) << control.error();
+  EXPECT_EQ(control.texts("nav.title"), std::vector<std::string>{"Hotels"});
+  EXPECT_GE(orvtest::inkContrast(hotels, *title), 4.5) << "the title is hard to read on its bar";
   const std::chrono::sys_days searchDay = hotelToday();
   ASSERT_TRUE(control.tap("hotelSearch.check")) << control.error();
   EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows + 2; }))

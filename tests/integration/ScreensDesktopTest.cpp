@@ -4,7 +4,9 @@
 // bar, its field with a blue caret; the location help alert, taller than the
 // window would allow, stays between the status bar and the window's bottom;
 // the lists button of a new user shows the empty saved places with their
-// text. The test drives the program by view identifier through its control
+// text; the titles of Saved Places, Settings, Notifications, Download
+// Guides, the profile and the sign-up and log-in forms read on their bars.
+// The test drives the program by view identifier through its control
 // channel. Screenshots in build/test-output/desktop/screens/.
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
 
 namespace {
@@ -214,5 +217,96 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ScreensDesktopIdiom, ::testing::Values(
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            return std::string(info.param.idiom);
                          });
+
+// Each screen's title reads on its bar (4.5:1, as WCAG AA asks of text):
+// the phone's titles are drawn on the red bar, the tablet's on the light bar
+// of its popovers. Each screen is opened the way a traveller does, from the
+// map of a new start; the title is found by identifier. A CTest entry of its
+// own: it starts the program once for each screen.
+class ScreenTitlesDesktop : public ScreensDesktop {
+ protected:
+  void expectEveryTitleReads(const Layout& l);
+};
+
+void ScreenTitlesDesktop::expectEveryTitleReads(const Layout& l) {
+  struct Route {
+    const char* name;
+    // From the map, in turn: views tapped, or "scroll:" and a view whose
+    // list is scrolled to its foot.
+    std::vector<std::string> taps;
+    bool terms = false;          // then the terms alert's "Yes"
+    const char* shownView = "";  // the view the screen shows, waited for
+  };
+  std::vector<Route> routes;
+  if (l.tablet) {
+    // The tablet's settings open from the profile; its catalogue is My Maps.
+    routes = {{"saved-places", {"map.bookmarks"}, false, "savedPlaces"},
+              {"settings",
+               {"map.user", "profile.settings", "settings.row.Settings"},
+               false,
+               "settings.distanceUnits"},
+              {"notifications", {"map.notifications"}},
+              {"profile", {"map.user"}, false, "profile.loginState"},
+              {"sign-up",
+               {"map.user", "profile.loginState", "loginOverview.email"},
+               true,
+               "signUp.userName"},
+              {"log-in",
+               {"map.user", "profile.loginState", "loginOverview.logIn"},
+               false,
+               "emailLogin.email"}};
+  } else {
+    routes = {{"saved-places", {"nav.menu", "menu.savedPlaces"}, false, "savedPlaces"},
+              {"settings",
+               {"nav.menu", "scroll:menu.savedPlaces", "menu.settings", "settings.row.Settings"},
+               false,
+               "settings.distanceUnits"},
+              {"notifications", {"nav.menu", "menu.notifications"}},
+              {"download-guides", {"nav.menu", "menu.browseGuides"}},
+              {"profile", {"nav.menu", "menu.profile"}, false, "profile.loginState"},
+              {"sign-up",
+               {"nav.menu", "menu.profile", "profile.loginState", "loginOverview.email"},
+               true,
+               "signUp.userName"},
+              {"log-in",
+               {"nav.menu", "menu.profile", "profile.loginState", "loginOverview.logIn"},
+               false,
+               "emailLogin.email"}};
+  }
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    auto program =
+        startInWindow(l.tablet, std::string("title-") + route.name + "-" + l.idiom + ".log");
+    ASSERT_TRUE(program);
+    auto& control = program->control();
+    for (const std::string& step : route.taps) {
+      if (step.rfind("scroll:", 0) == 0) {
+        const std::string id = step.substr(7);
+        ASSERT_TRUE(control.waitForView(id) && control.scroll(id, 0, 1000)) << control.error();
+      } else {
+        ASSERT_TRUE(control.tapWhenShown(step, 30)) << control.error();
+      }
+    }
+    if (route.terms) ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+    if (*route.shownView) ASSERT_TRUE(control.waitForView(route.shownView)) << control.error();
+    ASSERT_TRUE(control.waitForView("nav.title")) << control.error();
+    const gfx::Image shot =
+        screenshot(*program, std::string("title-") + route.name + "-" + l.idiom);
+    const auto title = control.frame("nav.title");
+    ASSERT_TRUE(title && !shot.isNull()) << control.error();
+    const std::vector<std::string> texts = control.texts("nav.title");
+    EXPECT_GE(orvtest::inkContrast(shot, *title), 4.5)
+        << "the title " << ::testing::PrintToString(texts) << " is hard to read on its bar";
+    stopProgram(*program);
+  }
+}
+
+TEST_F(ScreenTitlesDesktop, OnAPhoneEveryTitleReadsOnTheRedBar) {
+  expectEveryTitleReads(kPhone);
+}
+
+TEST_F(ScreenTitlesDesktop, OnATabletEveryTitleReadsOnItsBar) {
+  expectEveryTitleReads(kTablet);
+}
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "support/DesktopPictures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 
 #include "platform/base/Files.h"
 #include "platform/gfx/BitmapContext.h"
@@ -76,6 +79,44 @@ double greyMapShare(const gfx::Image& shot) {
     }
   }
   return all ? static_cast<double>(grey) / all : 1;
+}
+
+double contrastRatio(const gfx::Rgba8& a, const gfx::Rgba8& b) {
+  const auto luminance = [](const gfx::Rgba8& p) {
+    const auto linear = [](std::uint8_t c) {
+      const double v = c / 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+double inkContrast(const gfx::Image& shot, const PixelBox& box) {
+  const int x0 = std::max(0, box.x), x1 = std::min(shot.width(), box.x + box.width);
+  const int y0 = std::max(0, box.y), y1 = std::min(shot.height(), box.y + box.height);
+  const auto key = [](const gfx::Rgba8& p) {
+    return static_cast<std::uint32_t>(p.r) << 16 | static_cast<std::uint32_t>(p.g) << 8 | p.b;
+  };
+  std::map<std::uint32_t, int> counts;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) ++counts[key(shot.pixel(x, y))];
+  }
+  if (counts.empty()) return 1;
+  const std::uint32_t common =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  const gfx::Rgba8 background{static_cast<std::uint8_t>(common >> 16),
+                              static_cast<std::uint8_t>(common >> 8 & 0xff),
+                              static_cast<std::uint8_t>(common & 0xff), 255};
+  double best = 1;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x)
+      best = std::max(best, contrastRatio(shot.pixel(x, y), background));
+  }
+  return best;
 }
 
 std::string colourPhoto(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,

@@ -20,6 +20,12 @@ double greyMapShare(const gfx::Image& shot);
 // background, centred in the window (the window under the dimmed layer is
 // darker); nothing when there is none.
 std::optional<PixelBox> alertBox(const gfx::Image& shot);
+// The WCAG contrast ratio of two colours (1 to 21).
+double contrastRatio(const gfx::Rgba8& a, const gfx::Rgba8& b);
+// How well what is drawn in `box` (a title, a button's text) reads against
+// the background there: the highest contrast of a pixel of the box against
+// the box's most common colour, its background.
+double inkContrast(const gfx::Image& shot, const PixelBox& box);
 // Writes `image` as build/test-output/desktop/<name>.png (`name` may hold
 // folders, "startup/map"); the path written, or empty when it failed.
 std::string saveScreenshot(const gfx::Image& image, const std::string& name);

@@ -304,11 +304,11 @@ void ORVMapTiledScrollView::applyMapLimits() {
       1 / std::ldexp(1.0, maxResolution_ - minResolution_) / screenScale_ * kMinimumZoomFactor;
   const ui::Rect area = mapArea();
   if (area.width > 0 && area.height > 0) {
-    // No further out than the map filling the view: beyond it only grey
-    // would show around a shrinking map.
+    // No further out than the map filling the view and its margins: beyond
+    // it only grey would show around a shrinking map.
     const ui::Size size = bounds().size();
-    const double fill = std::max(size.width / (area.width * screenScale_),
-                                 size.height / (area.height * screenScale_));
+    const double fill = std::max((size.width + 2 * kEdgeMargin) / (area.width * screenScale_),
+                                 (size.height + 2 * kEdgeMargin) / (area.height * screenScale_));
     minimum = std::min(std::max(minimum, fill), maximumZoomScale());
   }
   setMinimumZoomScale(minimum);
@@ -325,12 +325,13 @@ void ORVMapTiledScrollView::updateMapInsets() {
     return;
   }
   // Negative insets take the margin around the map out of the scroll range,
-  // so that a drag stops (and settles) at the map's edges.
+  // so that a drag stops (and settles) just inside the map's edges.
   const double v = zoomScale() * screenScale_;
   const ui::Size layer = mapView_->bounds().size();
   const double width = layer.width / screenScale_, height = layer.height / screenScale_;
-  setContentInset({-area.minY() * v, -area.minX() * v, -(height - area.maxY()) * v,
-                   -(width - area.maxX()) * v});
+  const double m = kEdgeMargin;
+  setContentInset({-area.minY() * v - m, -area.minX() * v - m, -(height - area.maxY()) * v - m,
+                   -(width - area.maxX()) * v - m});
 }
 
 void ORVMapTiledScrollView::contentOffsetDidChange() {

@@ -110,8 +110,8 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   void setFrame(const ui::Rect& frame) override;
   // The corners of the map the view shows. From then on the view zooms out
   // no further than the map filling the view, and a drag stops at the map's
-  // edges; centring on a point of another installed map re-aims the view on
-  // that map. A new layer view forgets the corners until they are set again.
+  // edges (kEdgeMargin inside them); centring on a point of another installed map re-aims the view
+  // on that map. A new layer view forgets the corners until they are set again.
   void setMapCorners(const device::Coordinate& topLeft, const device::Coordinate& bottomRight);
   // The map of setMapCorners() in map points; empty while none is set.
   ui::Rect mapArea() const;
@@ -158,6 +158,11 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   static constexpr int kFoundMarkerTag = 13;
   // How long a finger rests on a draggable pin before the pin follows it.
   static constexpr double kDragDelay = 0.3;
+  // The view points by which a view held to the map stays inside the part
+  // its tiles draw: the tiles' last pixel there is partly covered by the
+  // map, and scaled to the screen it blends with the grey beyond it over
+  // about two screen pixels.
+  static constexpr double kEdgeMargin = 3;
   static constexpr double kMarkerMoveDuration = 0.5;
   static constexpr const char* kFadeInMarkerAnimation = "fade in marker";
   static constexpr const char* kMoveMarkerAnimation = "move marker";

@@ -25,6 +25,7 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
   titleLabel_ = std::make_shared<Label>();
   titleLabel_->setFont(Font::boldSystem(17));
   titleLabel_->setTextAlignment(TextAlignment::Center);
+  titleLabel_->setAccessibilityIdentifier("nav.title");
   addSubview(titleLabel_);
 }
 

@@ -29,6 +29,7 @@
 #include "shell/ORVInputTextUtil.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVAnimationBlockDelegate.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVUIKeyBoardToolBarDelegate.h"
 
@@ -210,7 +211,8 @@ std::shared_ptr<ui::Toolbar> ORVUserInterfaceUtil::createPrevNextToolbarWithTarg
   toolbar->setItems({previous, next, ui::BarButtonItem::flexibleSpace(), done});
   toolbar->setBarTintColor(std::nullopt);
   toolbar->setBarStyle(ui::BarStyle::Default);
-  toolbar->setTintColor(ui::Color::rgb(0, 122 / 255.0, 1.0, 1.0));
+  toolbar->setTintColor(ORVBarColors::inkOnLightBar());
+  toolbar->setAccessibilityIdentifier("keyboard.bar");
   toolbar->sizeToFit();
   return toolbar;
 }

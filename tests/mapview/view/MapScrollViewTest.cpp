@@ -277,29 +277,35 @@ TEST_F(MapScrollViewTest, HeldToTheMapZoomingOutAndDraggingStopAtItsEdges) {
     expectWithinMap(c.what);
     const ui::Rect shown = shownMapPoints(*view);
     const double slack = 1 / (view->zoomScale() * view->screenScale());
+    // The view stops its margin inside the edge, where the tiles' last
+    // pixel does not blend with the grey beyond the map.
+    const double margin = ORVMapTiledScrollView::kEdgeMargin * slack;
     switch (c.edge) {
       case 'l':
-        EXPECT_NEAR(shown.minX(), c.shownEdge, slack);
+        EXPECT_NEAR(shown.minX(), c.shownEdge + margin, slack);
         break;
       case 't':
-        EXPECT_NEAR(shown.minY(), c.shownEdge, slack);
+        EXPECT_NEAR(shown.minY(), c.shownEdge + margin, slack);
         break;
       case 'r':
-        EXPECT_NEAR(shown.maxX(), c.shownEdge, slack);
+        EXPECT_NEAR(shown.maxX(), c.shownEdge - margin, slack);
         break;
       case 'b':
-        EXPECT_NEAR(shown.maxY(), c.shownEdge, slack);
+        EXPECT_NEAR(shown.maxY(), c.shownEdge - margin, slack);
         break;
       default:
         break;
     }
   }
 
-  // The map fills the view at the widest zoom: one side fits exactly.
+  // The map fills the view at the widest zoom: one side fits exactly, but
+  // for the margin at each end.
   view->setZoomScale(0);
   const ui::Rect shown = shownMapPoints(*view);
-  EXPECT_TRUE(std::abs(shown.width - area.width) < 1e-6 * area.width ||
-              std::abs(shown.height - area.height) < 1e-6 * area.height);
+  const double margins =
+      2 * ORVMapTiledScrollView::kEdgeMargin / (view->zoomScale() * view->screenScale());
+  EXPECT_TRUE(std::abs(shown.width + margins - area.width) < 1e-6 * area.width ||
+              std::abs(shown.height + margins - area.height) < 1e-6 * area.height);
   expectWithinMap("at the widest zoom");
 
   // A result picked now is centred at the zoom the view has, the widest the

@@ -32,6 +32,7 @@
 #include "shell/ORVInputTextUtil.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVAnimationBlockDelegate.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVUIKeyBoardToolBarDelegate.h"
 #include "shell/ui/ORVUIViewController.h"
@@ -314,7 +315,7 @@ TEST_F(KeyboardToolbarTest, PreviousNextAndDoneReachTheForm) {
   EXPECT_EQ(toolbar->frame().width, 320);
   EXPECT_EQ(toolbar->barStyle(), ui::BarStyle::Default);
   EXPECT_EQ(toolbar->barTintColor(), std::nullopt);
-  EXPECT_EQ(toolbar->tintColor(), ui::Color::rgb(0, 122 / 255.0, 1.0));
+  EXPECT_EQ(toolbar->tintColor(), ORVBarColors::inkOnLightBar());
   const auto& items = toolbar->items();
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0]->title(), "Previous");
