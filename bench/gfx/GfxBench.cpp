@@ -97,6 +97,17 @@ void BM_EncodeTilePng(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeTilePng)->Unit(benchmark::kMillisecond);
 
+// The same tile encoded as the tile cache stores every drawn tile.
+void BM_EncodeTilePngFast(benchmark::State& state) {
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
+  drawStreets(*c, 3);
+  const Image tile = c->makeImage();
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = encodePng(tile, PngCompression::Fast)->size();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeTilePngFast)->Unit(benchmark::kMillisecond);
+
 // One word of state.range(0) letters laid out 300 points wide: the time per
 // letter stays flat from 1,000 to 40,000 letters.
 void BM_LongWordLayout(benchmark::State& state) {

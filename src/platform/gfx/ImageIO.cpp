@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -641,17 +642,38 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void pngFlush(png_structp) {}
 
+// A row of the image as PNG samples: RGB, or straight (not premultiplied)
+// RGBA when the image has alpha.
+void pngRow(const std::uint32_t* src, int width, bool alpha, std::uint8_t* out) {
+  const auto straight = [](std::uint32_t c, std::uint32_t a) -> std::uint8_t {
+    if (a == 255) return static_cast<std::uint8_t>(c);
+    if (a == 0) return 0;
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+  };
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t v = src[x];
+    const std::uint32_t a = v >> 24;
+    *out++ = straight((v >> 16) & 0xff, a);
+    *out++ = straight((v >> 8) & 0xff, a);
+    *out++ = straight(v & 0xff, a);
+    if (alpha) *out++ = static_cast<std::uint8_t>(a);
+  }
+}
+
 // One pass of libpng's writer, rows unfiltered, zlib's fastest level. Map
 // tiles are mostly runs of a few colours, which this packs about as well as
-// the usual filters and level, at a fifth of the time or less.
-std::optional<std::string> encodePngFast(const Image& image, bool alpha,
-                                         const std::vector<std::uint8_t>& px) {
+// the usual filters and level, at a fifth of the time or less. Each row is
+// converted into one reused buffer as it is written: the tile cache encodes
+// every drawn tile, and a copy of the whole tile would be a megabyte more to
+// allocate, touch and convert per tile.
+std::optional<std::string> encodePngFast(const Image& image) {
   const int w = image.width();
   const int h = image.height();
-  const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
+  const bool alpha = image.hasAlpha();
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * (alpha ? 4 : 3));
   PngMessages messages;
   std::string out;
-  out.reserve(px.size() / 4);
+  out.reserve(row.size() * static_cast<std::size_t>(h) / 4);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, pngFail, pngQuiet);
   if (!png) return std::nullopt;
   png_infop info = png_create_info_struct(png);
@@ -668,7 +690,12 @@ std::optional<std::string> encodePngFast(const Image& image, bool alpha,
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, px.data() + y * rowBytes);
+  const std::uint32_t* pixels = image.data();
+  for (int y = 0; y < h; ++y) {
+    pngRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, alpha,
+           row.data());
+    png_write_row(png, row.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -678,6 +705,7 @@ std::optional<std::string> encodePngFast(const Image& image, bool alpha,
 
 std::optional<std::string> encodePng(const Image& image, PngCompression compression) {
   if (image.isNull()) return std::nullopt;
+  if (compression == PngCompression::Fast) return encodePngFast(image);
   const bool alpha = image.hasAlpha();
   std::vector<std::uint8_t> px = image.copyPixels(PixelLayout::RGBA);
   if (!alpha) {
@@ -690,7 +718,6 @@ std::optional<std::string> encodePng(const Image& image, PngCompression compress
     }
     px.resize(j);
   }
-  if (compression == PngCompression::Fast) return encodePngFast(image, alpha, px);
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;

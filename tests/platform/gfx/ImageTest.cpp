@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +119,43 @@ TEST(ImageIOTest, PngRoundTripKeepsSizeAndPixels) {
         ASSERT_TRUE(gfxtest::near(p, q, tol))
             << x << "," << y << " " << gfxtest::describe(p) << " vs " << gfxtest::describe(q);
       }
+  }
+}
+
+// The fast encoding (the tile cache's) stores exactly the image's straight
+// samples, row by row unfiltered: RGB for an opaque image, RGBA with alpha,
+// colour 0 where alpha is 0.
+TEST(ImageIOTest, FastPngRowsHoldTheStraightSamples) {
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "alpha" : "opaque");
+    const int w = 37, h = 23;
+    const Image img = gradient(w, h, alpha);
+    const std::string png = *encodePng(img, PngCompression::Fast);
+    std::string idat;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+      const std::uint32_t length = (static_cast<std::uint8_t>(png[at]) << 24) |
+                                   (static_cast<std::uint8_t>(png[at + 1]) << 16) |
+                                   (static_cast<std::uint8_t>(png[at + 2]) << 8) |
+                                   static_cast<std::uint8_t>(png[at + 3]);
+      if (png.compare(at + 4, 4, "IDAT") == 0) idat += png.substr(at + 8, length);
+      at += 12 + length;
+    }
+    const std::size_t channels = alpha ? 4 : 3;
+    std::vector<std::uint8_t> rows(h * (1 + w * channels));
+    uLongf size = rows.size();
+    ASSERT_EQ(
+        uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()),
+        Z_OK);
+    ASSERT_EQ(size, rows.size());
+    const std::vector<std::uint8_t> rgba = img.copyPixels(PixelLayout::RGBA);
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row = rows.data() + y * (1 + w * channels);
+      ASSERT_EQ(row[0], 0) << "row " << y << " filtered";
+      for (int x = 0; x < w; ++x)
+        for (std::size_t c = 0; c < channels; ++c)
+          ASSERT_EQ(row[1 + x * channels + c], rgba[(y * w + x) * 4 + c])
+              << x << "," << y << " channel " << c;
+    }
   }
 }
 
