@@ -96,7 +96,7 @@ TEST_F(InviteDesktopTest, TheInvitationLinkOffersMailAndTheMapGoesToItsPosition)
   auto& control = program->control();
 
   // The choice: "Cancel" on the left, "Email" on the right.
-  ASSERT_TRUE(control.waitForAlert("Choose your prefered invite method."))
+  ASSERT_TRUE(control.waitForAlert("Choose your preferred invite method."))
       << "no channel choice came\n"
       << control.error() << program->log();
   EXPECT_THAT(control.texts("alert.button.0"), ::testing::Contains("Cancel"));
