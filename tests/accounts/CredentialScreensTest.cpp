@@ -80,9 +80,14 @@ class CredentialScreensTest : public ownprofile::OwnProfileFixture {
     for (const auto& request : peer_->requests()) count += request.path == "/user/profile";
     return count;
   }
-  // Waits for the request's outcome on the main run loop.
-  static bool settled(const std::function<bool()>& running) {
-    return waitFor([&] { return !running() && ui::testing::topAlert() != nullptr; });
+  // Waits for the request's outcome on the main run loop: the request ended
+  // and its answer, the alert that reads `alert`, on top.
+  static ::testing::AssertionResult settled(const std::function<bool()>& running,
+                                            const std::string& alert) {
+    if (!waitFor([&] { return !running(); })) {
+      return ::testing::AssertionFailure() << "the request still runs";
+    }
+    return alertShows(alert);
   }
 };
 
@@ -184,7 +189,7 @@ TEST_F(CredentialScreensTest, PasswordResultsShowTheirAlertsAndPageViews) {
     type(screen->futurePasswordTextField(), c.hubCode == 12 ? "old-secret" : "new-secret");
     const auto before = pageViews(1).size();
     ASSERT_TRUE(save(*screen));
-    ASSERT_TRUE(settled([&] { return screen->requestRunning(); }));
+    ASSERT_TRUE(settled([&] { return screen->requestRunning(); }, c.alert));
     EXPECT_EQ(alertTexts(), std::vector<std::string>{c.alert});
     EXPECT_EQ(peer_->rowsLeft(), 0u);
     const auto body = peer_->requestJson(0);
@@ -314,7 +319,7 @@ TEST_F(CredentialScreensTest, EmailResultsShowTheirAlertsAndPageViews) {
     type(screen->passwordTextField(), "pw");
     const auto before = pageViews(1).size();
     ASSERT_TRUE(save(*screen));
-    ASSERT_TRUE(settled([&] { return screen->requestRunning(); }));
+    ASSERT_TRUE(settled([&] { return screen->requestRunning(); }, c.alert));
     EXPECT_EQ(alertTexts(), std::vector<std::string>{c.alert});
     EXPECT_EQ(peer_->rowsLeft(), 0u);
     const auto body = peer_->requestJson(0);
@@ -387,12 +392,12 @@ TEST_F(CredentialScreensTest, TheMainLoopKeepsRunningWhileASyncHoldsTheHub) {
 
     release = true;
     running.join();
-    ASSERT_TRUE(settled(busy));
+    ASSERT_TRUE(settled(busy, email
+                                  ? "Email changed|You changed your email address successfully.|Ok"
+                                  : "Your password has been changed successfully.||Ok"));
     // (A changed address also lets the sync engine ask for the user's counts.)
     EXPECT_EQ(profileRequests(), 1u);
     EXPECT_TRUE(window_->isUserInteractionEnabled());
-    EXPECT_EQ(alertText(), email ? "Email changed|You changed your email address successfully.|Ok"
-                                 : "Your password has been changed successfully.||Ok");
     ASSERT_TRUE(waitFor([&] { return top() == root_; }));
     closeAlerts();
   }
@@ -432,7 +437,8 @@ TEST_F(CredentialScreensTest, SnapshotsOfBothScreensWithAnAlert) {
     type(password->oldPasswordTextField(), "old-secret");
     type(password->futurePasswordTextField(), "new-secret");
     ASSERT_TRUE(save(*password));
-    ASSERT_TRUE(settled([&] { return password->requestRunning(); }));
+    ASSERT_TRUE(
+        settled([&] { return password->requestRunning(); }, "The old password is incorrect.||Ok"));
     password->futurePasswordTextField()->resignFirstResponder();
     snapshotFor("change_password_alert");
     closeAlerts();
@@ -444,7 +450,8 @@ TEST_F(CredentialScreensTest, SnapshotsOfBothScreensWithAnAlert) {
     type(address->futureEmailTextField(), "taken@example.org");
     type(address->passwordTextField(), "secret");
     ASSERT_TRUE(save(*address));
-    ASSERT_TRUE(settled([&] { return address->requestRunning(); }));
+    ASSERT_TRUE(settled([&] { return address->requestRunning(); },
+                        "Another user is already using this email!||Ok"));
     address->passwordTextField()->resignFirstResponder();
     snapshotFor("change_email_alert");
     closeAlerts();

@@ -530,9 +530,8 @@ TEST_F(EditProfileTest, AFailedVerificationResendIsToldWithTheHubsTextOrTheFixed
   auto alert = ui::testing::topAlert();
   ASSERT_TRUE(alert);
   ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
-  EXPECT_TRUE(waitFor([] { return ui::testing::topAlert() != nullptr; }));
-  EXPECT_EQ(alertText(),
-            "|Could not connect to Orvane Hub. Please check your Internet connection.|Ok");
+  EXPECT_TRUE(
+      alertShows("|Could not connect to Orvane Hub. Please check your Internet connection.|Ok"));
 }
 
 TEST_F(EditProfileTest, OfflineTheRowsAskToGoOnlineFirst) {

@@ -206,8 +206,13 @@ TEST_F(FriendFinderTest, ABlockedAccountLogsOutOnceAndTheFacadeAnswersNoUsersNoS
     auto receiver = std::make_shared<FriendFinderReceiver>();
     facade->friendFinderEmailByAsync({"eva@example.com"}, receiver);
     facade->waitForWorkerForTesting();
+    const std::string title = code == 17 ? "Deactivated User" : "Log-out";
     ASSERT_TRUE(base::RunLoop::main().runUntil(
-        [&] { return !receiver->answers.empty() && !alerts->shown.empty(); }, 10.0));
+        [&] {
+          return !receiver->answers.empty() && std::find(alerts->shown.begin(), alerts->shown.end(),
+                                                         title) != alerts->shown.end();
+        },
+        10.0));
     base::RunLoop::main().runUntil([] { return false; }, 0.1);
     EXPECT_EQ(receiver->answers, std::vector<std::string>{"0 users, no success, code 0"});
     EXPECT_EQ(alerts->shown.size(), 1u);

@@ -184,6 +184,17 @@ class LoginScreensTest : public hubtest::HubTest {
     }
     return text;
   }
+  // Waits until the alert on top reads `text` ("title|message|buttons"), so
+  // that an alert shown on the way (the "Processing" alert of a login still
+  // running) does not end the wait for the answer; says what is on top
+  // otherwise.
+  static ::testing::AssertionResult alertShows(const std::string& text, double seconds = 5) {
+    if (ui::testing::pumpUntil([&] { return alertText() == text; }, seconds)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the alert on top reads \"" << alertText() << "\", not \"" << text << "\"";
+  }
   static void closeAlerts() {
     while (auto alert = ui::testing::topAlert()) {
       if (!ui::testing::pressAlertButton(*alert, 0)) break;
@@ -311,8 +322,7 @@ TEST_F(LoginScreensTest, ASecondLoginAttemptShowsTheProcessingAlertWhoseCancelSe
     screen->toggleEmailAuthentication();
     ASSERT_TRUE(screen->loginActivityView());
     EXPECT_FALSE(screen->authenticateAlertView());
-    ASSERT_TRUE(ui::testing::pumpUntil([&] { return ui::testing::topAlert() != nullptr; }));
-    EXPECT_EQ(alertText(), "Connection error|" + kConnection + "|Ok");
+    ASSERT_TRUE(alertShows("Connection error|" + kConnection + "|Ok"));
     EXPECT_TRUE(window_->isUserInteractionEnabled()) << "the overlay let go of the touches";
     closeAlerts();
 
@@ -335,10 +345,8 @@ TEST_F(LoginScreensTest, ASecondLoginAttemptShowsTheProcessingAlertWhoseCancelSe
     EXPECT_FALSE(ORVHubAuthController::sharedInstance()->canceled());
     ASSERT_TRUE(ui::testing::pressAlertButton(*processing, "Cancel"));
     EXPECT_TRUE(ORVHubAuthController::sharedInstance()->canceled());
-    ASSERT_TRUE(ui::testing::pumpUntil([&] {
-      return !screen->requestRunning() && ui::testing::topAlert() &&
-             ui::testing::topAlert()->title() == "Connection error";
-    }));
+    ASSERT_TRUE(alertShows("Connection error|" + kConnection + "|Ok"));
+    ASSERT_TRUE(ui::testing::pumpUntil([&] { return !screen->requestRunning(); }));
     closeAlerts();
     ORVHubAuthController::sharedInstance()->setCanceled(false);
 
@@ -381,8 +389,7 @@ TEST_F(LoginScreensTest, TheTimeoutReportShowsItsAlertAndItsOkSetsTheCanceledFla
   auto screen = std::make_shared<ORVLoginWithEmailTableViewController>();
   push(screen);
   std::thread([screen] { screen->authenticationExpired(); }).join();
-  ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
-  EXPECT_EQ(alertText(), "Timeout|Connection error to Orvane Hub. Please try again.|Ok");
+  ASSERT_TRUE(alertShows("Timeout|Connection error to Orvane Hub. Please try again.|Ok"));
   ASSERT_TRUE(ui::testing::pressAlertButton(*ui::testing::topAlert(), "Ok"));
   EXPECT_TRUE(ORVHubAuthController::sharedInstance()->canceled());
 }
@@ -455,8 +462,7 @@ TEST_F(LoginScreensTest, TheResetOfAMalformedAddressIsSentOnTheWorker) {
   }
   EXPECT_FALSE(window_->isUserInteractionEnabled()) << "the overlay holds the touches";
   peer_->release();
-  ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
-  EXPECT_EQ(alertText(), "User not found. Please verify your email address and try again.||Ok");
+  ASSERT_TRUE(alertShows("User not found. Please verify your email address and try again.||Ok"));
   EXPECT_TRUE(window_->isUserInteractionEnabled());
 }
 
@@ -606,14 +612,12 @@ TEST_F(LoginScreensTest, SignUpShowsTheAlertOfEveryReportFromAnyThread) {
     result.success = c.success;
     result.errorCode = c.code;
     std::thread([screen, result] { screen->didAuthenticate(result); }).join();
-    ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
-    EXPECT_EQ(alertText(), c.alert);
+    ASSERT_TRUE(alertShows(c.alert));
     EXPECT_EQ(pageViews().back(), "/me/signup/email/error");
     closeAlerts();
   }
   std::thread([screen] { screen->profileAlreadyAuth(nullptr); }).join();
-  ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
-  EXPECT_EQ(alertText(), "Another user is already using this email!||Ok");
+  ASSERT_TRUE(alertShows("Another user is already using this email!||Ok"));
   closeAlerts();
 
   ORVHubAuthResult success;
@@ -708,11 +712,7 @@ TEST_F(LoginScreensTest, TheOverviewAsksForTheTermsBeforeEitherSignUpButNotBefor
   ASSERT_TRUE(ui::testing::selectRow(*table, {0, 0}));
   EXPECT_EQ(screen->authMethod(), ORVLoginTableViewController::kAuthMethodFacebook);
   ASSERT_TRUE(ui::testing::pressAlertButton(*ui::testing::topAlert(), "Yes"));
-  ASSERT_TRUE(ui::testing::pumpUntil([] {
-    return ui::testing::topAlert() && ui::testing::topAlert()->title() ==
-                                          "Sign in with Facebook is not available on this system.";
-  }));
-  EXPECT_EQ(alertText(), "Sign in with Facebook is not available on this system.||Ok");
+  ASSERT_TRUE(alertShows("Sign in with Facebook is not available on this system.||Ok"));
   EXPECT_FALSE(table->indexPathForSelectedRow());
   EXPECT_EQ(top(), screen);
 }
@@ -758,8 +758,8 @@ TEST_F(LoginScreensTest, FacebookWithTheDeviceAccountRenewsOnceThenShowsTheCodes
 
   // The first refusal renews the credentials and signs in once more with
   // retried set; the second ends with the code's text.
-  ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }, 20));
-  EXPECT_EQ(alertText(), "User not found. Please verify your email address and try again.||Ok");
+  ASSERT_TRUE(
+      alertShows("User not found. Please verify your email address and try again.||Ok", 20));
   EXPECT_EQ(peer_->requests().size(), 2u);
   EXPECT_TRUE(peer_->failures().empty());
   base::drainGlobalQueues();
@@ -792,8 +792,7 @@ TEST_F(LoginScreensTest, FacebookWithTheDeviceAccountRenewsOnceThenShowsTheCodes
     result.errorCode = c.code;
     result.retried = true;
     std::thread([screen, result] { screen->didAuthenticate(result); }).join();
-    ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
-    EXPECT_EQ(alertText(), c.alert);
+    ASSERT_TRUE(alertShows(c.alert));
     EXPECT_EQ(pageViews().back(), "/me/signup/facebook/error");
     EXPECT_TRUE(window_->isUserInteractionEnabled()) << "the overlay is gone";
     EXPECT_FALSE(screen->processingView());
@@ -834,13 +833,12 @@ TEST_F(LoginScreensTest, FacebookAccessRefusedShowsTheLockedNoticeOrTheLibraryLo
     } else {
       // The Facebook library's login: on this system it ends unfinished, and
       // the screen says that the login failed.
-      ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
+      ASSERT_TRUE(alertShows(std::string("Login failed|An error occurred during login. Please "
+                                         "contact ") +
+                             kSupport + "|Ok"));
       const auto views = pageViews();
       ASSERT_GT(views.size(), before);
       EXPECT_TRUE(has(views, "/me/signup/facebook"));
-      EXPECT_EQ(alertText(), std::string("Login failed|An error occurred during login. Please "
-                                         "contact ") +
-                                 kSupport + "|Ok");
       closeAlerts();
       EXPECT_EQ(top(), screen);
     }
@@ -917,10 +915,9 @@ TEST_F(LoginScreensTest, ASignUpWaitingForTheHubKeepsTheMainLoopRunning) {
   EXPECT_FALSE(window_->isUserInteractionEnabled()) << "the overlay holds the touches";
   EXPECT_FALSE(ui::testing::topAlert());
   peer_->release();
-  ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }, 20));
-  EXPECT_EQ(alertText(),
-            "An error occurred while sending email. Please check the email address you "
-            "entered.||Ok");
+  ASSERT_TRUE(alertShows(
+      "An error occurred while sending email. Please check the email address you entered.||Ok",
+      20));
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return !screen->requestRunning(); }));
   ui::testing::pump();
   EXPECT_TRUE(window_->isUserInteractionEnabled());

@@ -141,6 +141,12 @@ std::vector<std::string> OwnProfileFixture::alertTexts() {
   return texts;
 }
 
+::testing::AssertionResult OwnProfileFixture::alertShows(const std::string& text) {
+  if (waitFor([&] { return alertText() == text; })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the alert on top reads \"" << alertText() << "\", not \"" << text << "\"";
+}
+
 void OwnProfileFixture::closeAlerts() {
   while (auto alert = ui::testing::topAlert()) {
     if (!ui::testing::pressAlertButton(*alert, 0)) break;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "UserScreensFixture.h"
 #include "platform/base/Clock.h"
 #include "support/PhotoLibraryFixture.h"
@@ -82,6 +84,10 @@ class OwnProfileFixture : public userscreens::UserScreensTest {
   static std::string alertText();
   // Every visible alert as alertText() gives it, bottom first.
   static std::vector<std::string> alertTexts();
+  // Waits (as waitFor()) until the alert on top reads `text`, so that an
+  // alert shown on the way to the awaited one does not end the wait; says
+  // what is on top otherwise.
+  static ::testing::AssertionResult alertShows(const std::string& text);
   // Presses the first button of every alert on show, top first.
   static void closeAlerts();
   static bool focused(const std::shared_ptr<ui::TextField>& field);

@@ -1,5 +1,7 @@
 #include "hub/HubFacadeFakes.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "hub/HubTestSupport.h"
@@ -112,6 +114,11 @@ std::int64_t RecordingAccountServices::badgeNumber() {
 void RecordingAlerts::showAlert(const std::string& title, const std::string& message,
                                 const std::string& button) {
   shown.push_back(title + "|" + message + "|" + button);
+}
+
+bool RecordingAlerts::showed(const std::string& title) const {
+  return std::any_of(shown.begin(), shown.end(),
+                     [&](const std::string& alert) { return alert.rfind(title + "|", 0) == 0; });
 }
 
 NotificationCounter::NotificationCounter(std::vector<std::string> names) {

@@ -73,6 +73,8 @@ class RecordingAlerts : public ORVHubAlertPresenter {
  public:
   void showAlert(const std::string& title, const std::string& message,
                  const std::string& button) override;
+  // Whether an alert titled `title` was shown.
+  bool showed(const std::string& title) const;
   std::vector<std::string> shown;  // "title|message|button"
 };
 

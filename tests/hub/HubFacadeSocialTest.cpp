@@ -158,9 +158,10 @@ TEST_F(HubFacadeSocialTest, ABlockedAccountFoundByAListReadLogsOutAndAnswersNobo
     auto receiver = std::make_shared<RecordingReceiver>();
     facade()->findUserByAsync("eva", receiver);
     facade()->waitForWorkerForTesting();
-    ASSERT_TRUE(runMainUntil([&] { return !alerts_->shown.empty(); }));
-    EXPECT_EQ(alerts_->shown[0].substr(0, alerts_->shown[0].find('|')),
-              code == 17 ? "Deactivated User" : "Log-out");
+    const std::string title = code == 17 ? "Deactivated User" : "Log-out";
+    ASSERT_TRUE(runMainUntil([&] { return alerts_->showed(title); }));
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0].substr(0, alerts_->shown[0].find('|')), title);
     EXPECT_TRUE(receiver->answers.empty());
     EXPECT_EQ(posted.count("usersChange"), 1);
     EXPECT_EQ(count("select count(*) from user"), 1) << "logged out: a fresh store";

@@ -346,7 +346,7 @@ TEST_F(HubFacadeUserTest, ABlockedOrDeletedAccountEndsInItsAlertAndAFullLogout) 
       continue;
     }
     EXPECT_FALSE(facade()->updateActiveProfile());
-    ASSERT_TRUE(runMainUntil([&] { return !alerts_->shown.empty(); }));
+    ASSERT_TRUE(runMainUntil([&] { return alerts_->showed(c.title); }));
     EXPECT_EQ(alerts_->shown.front().substr(0, alerts_->shown.front().find('|')), c.title);
     EXPECT_EQ(posted.count("usersChange"), 1);
     EXPECT_EQ(posted.count("hubULogOut"), 1);
@@ -539,7 +539,8 @@ TEST_F(HubFacadeUserTest, ABlockedAccountFoundByAProfileReadAnswersNobody) {
   NotificationCounter posted({"usersChange"});
   facade()->userProfileForUser(42, receiver);
   facade()->waitForWorkerForTesting();
-  ASSERT_TRUE(runMainUntil([&] { return !alerts_->shown.empty(); }));
+  ASSERT_TRUE(runMainUntil([&] { return alerts_->showed("Log-out"); }));
+  EXPECT_EQ(alerts_->shown.size(), 1u);
   EXPECT_TRUE(receiver->answers.empty());
   EXPECT_EQ(posted.count("usersChange"), 1);
   EXPECT_FALSE(facade()->activeUser()->hubID());

@@ -96,8 +96,9 @@ TEST_F(InviteDesktopTest, TheInvitationLinkOffersMailAndTheMapGoesToItsPosition)
   auto& control = program->control();
 
   // The choice: "Cancel" on the left, "Email" on the right.
-  ASSERT_TRUE(control.waitForView("alert.button.1")) << "no channel choice came\n"
-                                                     << control.error() << program->log();
+  ASSERT_TRUE(control.waitForAlert("Choose your preferred invite method."))
+      << "no channel choice came\n"
+      << control.error() << program->log();
   EXPECT_THAT(control.texts("alert.button.0"), ::testing::Contains("Cancel"));
   EXPECT_THAT(control.texts("alert.button.1"), ::testing::Contains("Email"));
   screenshot(*program, "1-choice");

@@ -165,7 +165,8 @@ TEST_F(KeyboardDesktop, EscapeDismissesTheFrontmostAlertAndModalScreen) {
   // The location button: the program has no position here, so it says so
   // in an alert.
   ASSERT_TRUE(control.tap("map.locate")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0")) << "no alert: " << control.error();
+  ASSERT_TRUE(control.waitForAlert("Your device cannot determine your location"))
+      << "no alert: " << control.error();
   screenshot(*program, "escape-alert");
   program->pressKey("Escape");
   ASSERT_TRUE(control.waitForIdle()) << control.error();

@@ -153,7 +153,8 @@ TEST_F(MyMapsDesktopTest, ATabletListsOpensAndDeletesTheInstalledMaps) {
 
   // Monaco asks whether to update it; "Later" opens it.
   ASSERT_TRUE(control.tap(*monacoRow)) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
+  ASSERT_TRUE(control.waitForAlert("There is an updated version of the Monaco map available."))
+      << control.error();
   screenshot(*program, "tablet-2-question");
   ASSERT_TRUE(control.tapTitled("alert.button.", "Later")) << control.error();
   EXPECT_FALSE(control.frame("alert.button.0")) << "the question stayed";

@@ -36,6 +36,8 @@ const std::string kNotifListSource = ORV_SOURCE_DIR;
 // rows of the first sync and the pass after it.
 constexpr std::size_t kNotifListFetchRow = 5;
 constexpr std::size_t kNotifListFirstSyncRows = 15;
+// How the question about the usage data begins.
+constexpr const char* kNotifListUsageQuestion = "Contribute and help improve this app";
 
 // The yellow mark of the tablet's notification button for news.
 bool notifListYellow(const gfx::Rgba8& p) {
@@ -105,7 +107,7 @@ TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDone
       << peer_->output() << program->log();
 
   // The sync has ended: the usage question, answered "No".
-  ASSERT_TRUE(control.waitForView("alert.button.0"))
+  ASSERT_TRUE(control.waitForAlert(kNotifListUsageQuestion))
       << "no usage question: " << control.error() << "\n"
       << program->log();
   screenshot(*program, "tablet-1-usage-question");
@@ -161,7 +163,7 @@ TEST_F(NotificationListDesktopTest, OnAPhoneTheSecondStartAsksTheUsageQuestionAf
       << peer_->output() << program->log();
 
   // The question, answered "Yes".
-  ASSERT_TRUE(control.waitForView("alert.button.1"))
+  ASSERT_TRUE(control.waitForAlert(kNotifListUsageQuestion))
       << "no usage question: " << control.error() << "\n"
       << program->log();
   screenshot(*program, "phone-2-usage-question");

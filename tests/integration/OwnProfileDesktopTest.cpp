@@ -117,7 +117,8 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
   screenshot(*program, "3-login-overview");
   ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0")) << "no terms alert: " << control.error();
+  ASSERT_TRUE(control.waitForAlert("Terms and Conditions and Privacy Policy"))
+      << "no terms alert: " << control.error();
   screenshot(*program, "4-terms");
   ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
   ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
@@ -210,8 +211,13 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
   screenshot(*program, "16-logout-sheet");
   ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0")) << "no deletion warning: " << control.error();
-  if (control.waitForText("Unsynced Data Found", 1)) {
+  // The question about unsynced data comes first when there is some,
+  // otherwise the warning at once.
+  ASSERT_TRUE(orvtest::pollUntil(
+      60,
+      [&] { return control.showsText("Unsynced Data Found") || control.showsText("Attention!"); }))
+      << "no deletion warning: " << control.error();
+  if (control.showsText("Unsynced Data Found")) {
     ASSERT_TRUE(control.tapTitled("alert.button.", "No")) << control.error();
   }
   ASSERT_TRUE(control.waitForText("Attention!")) << "no deletion warning: " << control.error();

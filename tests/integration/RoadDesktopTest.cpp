@@ -840,8 +840,15 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
               const std::string& warningShot, const std::string& loggedOutShot) {
     ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
     ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
-    ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
-    if (control.waitForText("Unsynced Data Found", 1)) {
+    // The question about unsynced data comes first when there is some,
+    // otherwise the warning at once.
+    ASSERT_TRUE(orvtest::pollUntil(60,
+                                   [&] {
+                                     return control.showsText("Unsynced Data Found") ||
+                                            control.showsText("Attention!");
+                                   }))
+        << "neither the unsynced data question nor the deletion warning: " << control.error();
+    if (control.showsText("Unsynced Data Found")) {
       ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
     }
     ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();

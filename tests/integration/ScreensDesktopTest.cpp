@@ -146,7 +146,8 @@ TEST_P(ScreensDesktopIdiom, TheLocationHelpAlertFitsBetweenTheStatusBarAndTheWin
   // The program has no position here: the location button brings the
   // error alert with "Ok" and "Help".
   ASSERT_TRUE(control.tapWhenShown("map.locate")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert")) << control.error();
+  ASSERT_TRUE(control.waitForAlert("Your device cannot determine your location"))
+      << control.error();
   const gfx::Image error = screenshot(*program, std::string("location-error-") + l.idiom);
   ASSERT_FALSE(error.isNull());
   const auto errorAlert = control.frame("alert");

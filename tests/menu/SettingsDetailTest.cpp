@@ -585,8 +585,9 @@ TEST_F(SettingsDetailTest, TheHubsOwnWorkWithoutAnAccountEndsInTheFailureAlert) 
   tapHubSwitch();
   ASSERT_TRUE(pressAlert("Yes"));
   ASSERT_TRUE(pressAlert("Yes"));
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return topAlertTitle() != "-"; }));
-  EXPECT_NE(topAlertTitle().find("failed"), std::string::npos) << topAlertTitle();
+  ASSERT_TRUE(ui::testing::pumpUntil([&] {
+    return topAlertTitle().rfind("Deleting your user data from the server failed.", 0) == 0;
+  })) << topAlertTitle();
   EXPECT_FALSE(hubEnabled());
   EXPECT_EQ(screen->tableView()->numberOfSections(), 3);
   EXPECT_TRUE(windowsTakeTouches());

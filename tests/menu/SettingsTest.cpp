@@ -825,13 +825,15 @@ TEST_F(SettingsTest, TheUploadReportsSuccessOrTheStoresRefusal) {
 
   struct Case {
     const char* secret;
-    std::string message;
+    std::string message;  // the answer's whole message, or how it begins
+    bool whole;
   };
   const Case cases[] = {
       {kSettingsStoreKeys.secretAccessKey.c_str(),
        "Thank you! Your data was sent. Please write to support@orvane.test that you sent it, so "
-       "that we can look into your problem."},
-      {"a/wrong/secret/00000000000000000000000", ""},
+       "that we can look into your problem.",
+       true},
+      {"a/wrong/secret/00000000000000000000000", "the store refused the object: ", false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(ORVHubPersistController::sharedInstance()->secretStore().setItem(
@@ -840,17 +842,22 @@ TEST_F(SettingsTest, TheUploadReportsSuccessOrTheStoresRefusal) {
     auto sheet = ui::testing::topActionSheet();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Send"));
+    // The wait is for the answer, known by its message.
     std::shared_ptr<ui::AlertView> alert;
-    ASSERT_TRUE(
-        ui::testing::pumpUntil([&] { return (alert = ui::testing::topAlert()) != nullptr; }, 30));
+    ASSERT_TRUE(ui::testing::pumpUntil(
+        [&] {
+          alert = ui::testing::topAlert();
+          return alert && alert->message().rfind(c.message, 0) == 0;
+        },
+        30))
+        << (alert ? "the alert on top says: " + alert->message() : "no alert");
     EXPECT_EQ(alert->title(), "");
     ASSERT_EQ(alert->numberOfButtons(), 1);
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "Ok");
-    if (!c.message.empty()) {
+    if (c.whole) {
       EXPECT_EQ(alert->message(), c.message);
     } else {
-      EXPECT_FALSE(alert->message().empty());
-      EXPECT_EQ(alert->message().find("Thank you"), std::string::npos) << alert->message();
+      EXPECT_GT(alert->message().size(), c.message.size()) << "the store's reason is given";
       EXPECT_EQ(alert->message().find(c.secret), std::string::npos) << "no secret shown";
     }
     ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));

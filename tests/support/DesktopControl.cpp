@@ -168,22 +168,54 @@ bool ControlChannel::waitForText(const std::string& text, double seconds) {
   }
 }
 
+bool ControlChannel::waitForAlert(const std::string& text, double seconds) {
+  const auto end = after(seconds);
+  std::vector<std::string> shown;
+  for (;;) {
+    shown.clear();
+    if (waitForIdle(seconds) && frame("alert")) {
+      shown = texts("alert");
+      if (std::any_of(shown.begin(), shown.end(),
+                      [&](const std::string& t) { return t.find(text) != std::string::npos; })) {
+        return true;
+      }
+    }
+    if (Steady::now() >= end) {
+      if (error_.empty() || error_.find("not idle") == std::string::npos) {
+        error_ = "no alert says \"" + text + "\"; the alert on top: " + json(shown).dump();
+      }
+      return false;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
 bool ControlChannel::tapWhenShown(const std::string& id, double seconds) {
   return waitForView(id, seconds) && tap(id) && waitForIdle(seconds);
 }
 
 bool ControlChannel::tapTitled(const std::string& prefix, const std::string& title,
                                double seconds) {
-  if (!waitForView(prefix + "0", seconds)) return false;
-  for (int i = 0; frame(prefix + std::to_string(i)); ++i) {
-    const std::string id = prefix + std::to_string(i);
-    const auto shown = texts(id);
-    if (std::find(shown.begin(), shown.end(), title) != shown.end()) {
-      return tap(id) && waitForIdle(seconds);
+  // The wait is for the view that says `title`, not for the first of the
+  // numbered views: another alert or sheet (a progress alert) can be on
+  // screen before the one that holds it.
+  const auto end = after(seconds);
+  for (;;) {
+    if (waitForIdle(seconds)) {
+      for (int i = 0; frame(prefix + std::to_string(i)); ++i) {
+        const std::string id = prefix + std::to_string(i);
+        const auto shown = texts(id);
+        if (std::find(shown.begin(), shown.end(), title) != shown.end()) {
+          return tap(id) && waitForIdle(seconds);
+        }
+      }
     }
+    if (Steady::now() >= end) {
+      error_ = "no view " + prefix + "N says \"" + title + "\"";
+      return false;
+    }
+    std::this_thread::sleep_for(kPoll);
   }
-  error_ = "no view " + prefix + "N says \"" + title + "\"";
-  return false;
 }
 
 }  // namespace orvtest

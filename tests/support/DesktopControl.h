@@ -51,11 +51,15 @@ class ControlChannel {
   bool waitForView(const std::string& id, double seconds = 60);
   // Waits until the screen shows `text` (and the program is idle).
   bool waitForText(const std::string& text, double seconds = 60);
+  // Waits until the frontmost alert is the one whose title or message holds
+  // `text` (and the program is idle): another alert shown first, such as a
+  // progress alert, does not end the wait.
+  bool waitForAlert(const std::string& text, double seconds = 60);
   // Taps view `id` once it is on screen, then waits for idle.
   bool tapWhenShown(const std::string& id, double seconds = 60);
   // Taps the one of the numbered views `prefix`0, `prefix`1, ... (an
   // alert's "alert.button.", a sheet's "sheet.button.") whose texts hold
-  // `title`, once the first is on screen, then waits for idle.
+  // `title`, once it is on screen, then waits for idle.
   bool tapTitled(const std::string& prefix, const std::string& title, double seconds = 60);
 
   // Why the last call failed.

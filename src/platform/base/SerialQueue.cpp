@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include <pthread.h>
 
+#include "platform/base/GlobalQueueLoad.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
@@ -91,6 +93,11 @@ class GlobalPool {
     cv_.notify_one();
   }
 
+  std::size_t outstanding() {
+    base::LockGuard lock(mutex_);
+    return outstanding_;
+  }
+
   void drain() {
     base::UniqueLock lock(mutex_);
     lock.wait(idle_, [this]() ORV_REQUIRES(mutex_) { return outstanding_ == 0; });
@@ -156,6 +163,10 @@ void dispatchGlobal(QueuePriority priority, std::function<void()> task) {
 
 void drainGlobalQueues() {
   GlobalPool::instance().drain();
+}
+
+std::size_t globalTasksOutstanding() {
+  return GlobalPool::instance().outstanding();
 }
 
 }  // namespace base

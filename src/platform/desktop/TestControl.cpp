@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/base/GlobalQueueLoad.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/desktop/DesktopWindow.h"
@@ -222,6 +223,9 @@ json scroll(ui::View& view, const json& by) {
 json idleState(const DesktopWindow* window) {
   json busy = json::array();
   if (secondsSinceForeignWork() < kQuietSeconds) busy.push_back("main-loop work");
+  // An image or a reply still fetched or decoded in the background reaches
+  // the screen later through the main loop.
+  if (base::globalTasksOutstanding() > 0) busy.push_back("background work");
   const double untilTimer = base::RunLoop::main().secondsUntilNextTimer();
   if (untilTimer >= 0 && untilTimer <= kSoonSeconds) busy.push_back("a timer due soon");
   if (window && !window->frameIsCurrent()) busy.push_back("a frame to draw");

@@ -46,7 +46,10 @@ class DesktopWindow;
 //                                   the channel's answers ran for a moment
 //                                   (posted work, timers, replies, image and
 //                                   tile deliveries all arrive there) and
-//                                   none is due within a second, the
+//                                   none is due within a second, no
+//                                   background task of the global queues
+//                                   (an image or a reply fetched or
+//                                   decoded) is queued or running, the
 //                                   frame shown is current (no pending layout
 //                                   or drawing) and every tiled layer on
 //                                   screen has its tiles in sight; "busy":

@@ -4,6 +4,7 @@
 // idle only once layout is done and no delayed work is due soon; malformed
 // requests refused with a reason.
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/desktop/TestControl.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/BarButtonItem.h"
@@ -163,6 +165,28 @@ TEST_F(TestControlTest, WorkDueSoonKeepsTheProgramBusy) {
   EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>()) << "the work was taken back";
   loop.cancelPerforms("test.later");
   EXPECT_EQ(ran, 1);
+}
+
+// A background task (an image fetched and decoded for a row) keeps the
+// program busy until it has handed its result to the main loop and ended.
+TEST_F(TestControlTest, BackgroundWorkKeepsTheProgramBusy) {
+  window_->layoutIfNeeded();
+  base::drainGlobalQueues();
+  ASSERT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>());
+  std::promise<void> release;
+  bool delivered = false;
+  base::dispatchGlobal(base::QueuePriority::Default,
+                       [released = release.get_future().share(), &delivered] {
+                         released.wait();
+                         base::RunLoop::main().post([&delivered] { delivered = true; });
+                       });
+  const json busy = ask({{"request", "idle"}});
+  EXPECT_FALSE(busy["idle"].get<bool>());
+  EXPECT_EQ(busy["busy"], json::array({"background work"}));
+  release.set_value();
+  base::drainGlobalQueues();
+  EXPECT_TRUE(ui::testing::pumpUntil([&delivered] { return delivered; }, 5));
+  EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>()) << "the work has ended";
 }
 
 // A view that takes touches on its upper part only, over a view that takes
