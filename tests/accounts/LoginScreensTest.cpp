@@ -157,18 +157,23 @@ class LoginScreensTest : public hubtest::HubTest {
     ASSERT_TRUE(window_->writeSnapshot(path)) << path;
   }
   // The page views sent so far ("/me/..."), once the tracker queue ran.
+  // The page views sent so far. Screens post them from the main loop and
+  // the workers, and the facade hands them to the web client on its own
+  // queue: a short pump lets posted work run, and each read waits for both
+  // queues, so that a slow machine loses no view.
   std::vector<std::string> pageViews() {
     std::vector<std::string> views;
-    ui::testing::pumpUntil(
-        [&] {
-          base::drainGlobalQueues();
-          views.clear();
-          for (const auto& call : web_->calls()) {
-            if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));
-          }
-          return false;
-        },
-        0.2);
+    const auto read = [&] {
+      base::drainGlobalQueues();
+      ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+      views.clear();
+      for (const auto& call : web_->calls()) {
+        if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));
+      }
+      return false;
+    };
+    ui::testing::pumpUntil(read, 0.2);
+    read();
     return views;
   }
   static bool has(const std::vector<std::string>& views, const std::string& view) {
