@@ -13,13 +13,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "hub/HubStandClient.h"
 #include "orvane-hubstand/HubStandIn.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
-#include "platform/base/Json.h"
 #include "support/TempDir.h"
 
 namespace hubstandbooking {
@@ -30,11 +29,7 @@ using json = nlohmann::json;
 constexpr const char* kToken = "B00K1NG0000000000000000000000001";
 constexpr std::int64_t kMap = 9001;
 
-struct Reply {
-  int status = 0;
-  std::string raw;
-  json body;
-};
+using Reply = standclient::StandReply;
 
 // "yyyy-MM-dd" of the day `days` from today in the local time zone.
 std::string dayFromToday(int days) {
@@ -84,20 +79,7 @@ class HubStandBookingTest : public ::testing::Test {
   }
 
   Reply send(const std::string& method, const std::string& target, const std::string& body = {}) {
-    httplib::Client client("127.0.0.1", hub_->port());
-    client.set_read_timeout(30, 0);
-    const httplib::Result result = method == "GET"
-                                       ? client.Get(target.c_str())
-                                       : client.Post(target.c_str(), body, "application/json");
-    Reply reply;
-    if (!result) {
-      ADD_FAILURE() << method << " " << target << ": no answer";
-      return reply;
-    }
-    reply.status = result->status;
-    reply.raw = result->body;
-    reply.body = base::parseJson(result->body).value_or(json());
-    return reply;
+    return standclient::sendToStand(hub_->port(), method, target, body);
   }
   Reply post(const std::string& path, const std::string& body) {
     return send("POST", "/" + path + "?access_token=" + kToken + "&installation_uuid=inst1", body);

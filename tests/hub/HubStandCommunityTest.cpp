@@ -11,12 +11,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "hub/HubStandClient.h"
 #include "orvane-hubstand/HubStandIn.h"
 #include "platform/base/Files.h"
-#include "platform/base/Json.h"
 #include "platform/crypto/Digest.h"
 #include "support/TempDir.h"
 
@@ -25,14 +24,7 @@ namespace {
 
 using json = nlohmann::json;
 
-struct Reply {
-  int status = 0;
-  std::string raw;
-  json body;
-  const json& payload() const { return body.at("return"); }
-  bool ok() const { return status == 200 && body.value("success", false); }
-  std::int64_t code() const { return body.value("errorCode", std::int64_t{0}); }
-};
+using Reply = standclient::StandReply;
 
 // A device by its access token; each is a user of its own until it logs in.
 std::string query(const std::string& token) {
@@ -66,19 +58,7 @@ class HubStandCommunityTest : public ::testing::Test {
 
   Reply send(const std::string& method, const std::string& target, const std::string& body = {},
              const std::string& type = "application/json") {
-    httplib::Client client("127.0.0.1", hub_->port());
-    client.set_read_timeout(30, 0);
-    const httplib::Result result =
-        method == "GET" ? client.Get(target.c_str()) : client.Post(target.c_str(), body, type);
-    Reply reply;
-    if (!result) {
-      ADD_FAILURE() << method << " " << target << ": no answer";
-      return reply;
-    }
-    reply.status = result->status;
-    reply.raw = result->body;
-    reply.body = base::parseJson(result->body).value_or(json());
-    return reply;
+    return standclient::sendToStand(hub_->port(), method, target, body, type);
   }
   Reply post(const std::string& token, const std::string& path, const json& body = json::object()) {
     return send("POST", "/" + path + query(token), body.dump());

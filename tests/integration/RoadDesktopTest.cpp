@@ -586,19 +586,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(control.waitForView("map")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("profile.loginState")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("loginOverview.logIn")) << control.error();
-    ASSERT_TRUE(control.waitForView("emailLogin.email")) << control.error();
-    ASSERT_TRUE(control.type("emailLogin.email", kRoadEmail)) << control.error();
-    ASSERT_TRUE(control.type("emailLogin.password", kRoadPassword)) << control.error();
-    screenshot(*program, shots + "-log-in");
-    ASSERT_TRUE(control.tap("emailLogin.logIn")) << control.error();
-    EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
-                                                                  << hub_->output();
-    screenshot(*program, shots + "-logged-in");
-    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
-      return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
-    })) << "the rating did not come back";
+    ASSERT_NO_FATAL_FAILURE(logInFromTheProfile(*program, shots));
     // The agreement with Ana's rating comes back with her rating, on its
     // place.
     EXPECT_TRUE(orvtest::pollUntil(180, [&] {
@@ -612,13 +600,8 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
     ASSERT_NO_FATAL_FAILURE(tapMenuMap(control, "Porto"));
     ASSERT_TRUE(control.waitForView("map")) << control.error();
-    ASSERT_NO_FATAL_FAILURE(openPlaceOnPhone(*program));
-    EXPECT_TRUE(control.waitForText("Saved", 30)) << "the pin did not come back";
-    screenshot(*program, shots + "-place");
-    ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
-    EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
-    EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
-    screenshot(*program, shots + "-place-note");
+    ASSERT_NO_FATAL_FAILURE(openPlaceFromSearch(*program));
+    ASSERT_NO_FATAL_FAILURE(findPinNoteAndRating(*program, shots));
     // Further down, below the ratings, the row of its list names the road's
     // list.
     // The screen is scrolled by a row still on it.
@@ -665,19 +648,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     }
     ASSERT_TRUE(control.waitForView("map")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("profile.loginState")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("loginOverview.logIn")) << control.error();
-    ASSERT_TRUE(control.waitForView("emailLogin.email")) << control.error();
-    ASSERT_TRUE(control.type("emailLogin.email", kRoadEmail)) << control.error();
-    ASSERT_TRUE(control.type("emailLogin.password", kRoadPassword)) << control.error();
-    screenshot(*program, shots + "-log-in");
-    ASSERT_TRUE(control.tap("emailLogin.logIn")) << control.error();
-    EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
-                                                                  << hub_->output();
-    screenshot(*program, shots + "-logged-in");
-    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
-      return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
-    })) << "the rating did not come back";
+    ASSERT_NO_FATAL_FAILURE(logInFromTheProfile(*program, shots));
     // Escape closes the profile's popover.
     for (int tries = 0; tries < 3 && control.frame("profile.loginState"); ++tries) {
       program->pressKey("Escape");
@@ -685,26 +656,45 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     }
     ASSERT_FALSE(control.frame("profile.loginState")) << "the profile's popover stayed";
 
-    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
-    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
-    const auto callout = control.frame("map.callout");
-    ASSERT_TRUE(callout) << control.error();
-    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
-    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
-    EXPECT_TRUE(control.waitForText("Saved", 30)) << "the pin did not come back";
-    screenshot(*program, shots + "-place");
-    ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
-    EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
-    EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
-    screenshot(*program, shots + "-place-note");
+    ASSERT_NO_FATAL_FAILURE(openPlaceFromSearch(*program));
+    ASSERT_NO_FATAL_FAILURE(findPinNoteAndRating(*program, shots));
     stopProgram(*program);
   }
 
-  // Taps the side menu's row of the map named `name`.
-  // On the phone's map: the place found by name and opened from its bubble,
-  // as the road's first search does.
-  static void openPlaceOnPhone(orvtest::DesktopProgram& program) {
+  // From the own profile on screen: the e-mail log-in with the road's
+  // address and password, until the sync has brought the rating back.
+  void logInFromTheProfile(orvtest::DesktopProgram& program, const std::string& shots) {
+    auto& control = program.control();
+    ASSERT_TRUE(control.tapWhenShown("profile.loginState")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("loginOverview.logIn")) << control.error();
+    ASSERT_TRUE(control.waitForView("emailLogin.email")) << control.error();
+    ASSERT_TRUE(control.type("emailLogin.email", kRoadEmail)) << control.error();
+    ASSERT_TRUE(control.type("emailLogin.password", kRoadPassword)) << control.error();
+    screenshot(program, shots + "-log-in");
+    ASSERT_TRUE(control.tap("emailLogin.logIn")) << control.error();
+    EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                  << hub_->output();
+    screenshot(program, shots + "-logged-in");
+    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
+      return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+    })) << "the rating did not come back";
+  }
+
+  // On the place screen (or popover) of the road's place after a log-in:
+  // the pin, the note and the own rating are back.
+  void findPinNoteAndRating(orvtest::DesktopProgram& program, const std::string& shots) {
+    auto& control = program.control();
+    EXPECT_TRUE(control.waitForText("Saved", 30)) << "the pin did not come back";
+    screenshot(program, shots + "-place");
+    ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
+    EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
+    EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
+    screenshot(program, shots + "-place-note");
+  }
+
+  // On the map: the place found by name and opened from its bubble, as the
+  // road's first search does.
+  static void openPlaceFromSearch(orvtest::DesktopProgram& program) {
     auto& control = program.control();
     ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
@@ -865,6 +855,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     })) << "the follow did not reach the Hub";
   }
 
+  // Taps the side menu's row of the map named `name`.
   static void tapMenuMap(orvtest::ControlChannel& control, const std::string& name) {
     ASSERT_TRUE(control.waitForView("menu.map.0")) << control.error();
     std::optional<std::string> found;
@@ -891,7 +882,7 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   const Look look = [&](const std::string& name, const char*) {
     return screenshot(*program, name);
   };
-  const auto openPlace = [&] { openPlaceOnPhone(*program); };
+  const auto openPlace = [&] { openPlaceFromSearch(*program); };
 
   // First start: the tutorial, paged on, then skipped to the map.
   ASSERT_TRUE(control.waitForView("tutorial.next")) << "no tutorial on the first start";

@@ -24,6 +24,7 @@
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/HtmlText.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/crypto/Digest.h"
@@ -221,30 +222,6 @@ std::chrono::sys_days localToday() {
   return std::chrono::sys_days(std::chrono::year(local.tm_year + 1900) /
                                std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
                                std::chrono::day(static_cast<unsigned>(local.tm_mday)));
-}
-
-// Text for an HTML page.
-std::string htmlEscaped(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
 }
 
 }  // namespace
@@ -1827,11 +1804,11 @@ struct HubStandIn::Impl {
       const std::string monthDay = request.get_param_value(std::string(which) + "_monthday");
       const std::string yearMonth = request.get_param_value(std::string(which) + "_year_month");
       return monthDay.empty() || yearMonth.empty() ? std::string()
-                                                   : htmlEscaped(yearMonth + "-" + monthDay);
+                                                   : base::htmlEscaped(yearMonth + "-" + monthDay);
     };
     const std::string checkIn = day("checkin");
     const std::string checkOut = day("checkout");
-    const std::string name = htmlEscaped(hotel->name);
+    const std::string name = base::htmlEscaped(hotel->name);
     std::string html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Booking: " + name +
         "</title></head>\n<body>\n<h1>" + name + "</h1>\n";
@@ -1841,7 +1818,7 @@ struct HubStandIn::Impl {
       html += "<p>No dates chosen yet.</p>\n";
     }
     html += "<p>Rooms from " + std::to_string(hotel->priceMin) + " to " +
-            std::to_string(hotel->priceMax) + " " + htmlEscaped(hotel->currency) +
+            std::to_string(hotel->priceMax) + " " + base::htmlEscaped(hotel->currency) +
             " a night.</p>\n<p>The local booking partner's page: nothing is booked here.</p>\n"
             "</body></html>\n";
     Answer answer;
