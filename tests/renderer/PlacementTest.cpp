@@ -634,6 +634,23 @@ bool referenceLinePlacement(placement_finder& finder, placement& p, line_string&
   return false;
 }
 
+// The first placement of `fast` is that of `plain`, letter by letter.
+void expectTheSamePlacement(const placement& fast, const placement& plain) {
+  ASSERT_EQ(fast.placements.size(), plain.placements.size());
+  if (fast.placements.empty()) return;
+  const text_path& a = *fast.placements[0];
+  const text_path& b = *plain.placements[0];
+  EXPECT_EQ(a.starting_x, b.starting_x);
+  EXPECT_EQ(a.starting_y, b.starting_y);
+  ASSERT_EQ(a.num_nodes(), b.num_nodes());
+  for (int n = 0; n < a.num_nodes(); ++n) {
+    EXPECT_EQ(a.nodes()[n].c, b.nodes()[n].c);
+    EXPECT_EQ(a.nodes()[n].x, b.nodes()[n].x);
+    EXPECT_EQ(a.nodes()[n].y, b.nodes()[n].y);
+    EXPECT_EQ(a.nodes()[n].angle, b.nodes()[n].angle);
+  }
+}
+
 TEST_F(Placement, LinePlacementsAreThoseOfWholeCandidatesOnRandomTiles) {
   // Crowded tiles of random streets: wiggly, nearly vertical, doubling back
   // or with repeated vertices, and texts with narrow, empty and short
@@ -685,20 +702,7 @@ TEST_F(Placement, LinePlacementsAreThoseOfWholeCandidatesOnRandomTiles) {
       const bool placed = finder.find_line_placements(fast, *line);
       ASSERT_EQ(placed, referenceLinePlacement(referenceFinder, plain, *line))
           << "round " << round << " label " << label;
-      ASSERT_EQ(fast.placements.size(), plain.placements.size());
-      if (placed) {
-        const text_path& a = *fast.placements[0];
-        const text_path& b = *plain.placements[0];
-        EXPECT_EQ(a.starting_x, b.starting_x);
-        EXPECT_EQ(a.starting_y, b.starting_y);
-        ASSERT_EQ(a.num_nodes(), b.num_nodes());
-        for (int n = 0; n < a.num_nodes(); ++n) {
-          EXPECT_EQ(a.nodes()[n].c, b.nodes()[n].c);
-          EXPECT_EQ(a.nodes()[n].x, b.nodes()[n].x);
-          EXPECT_EQ(a.nodes()[n].y, b.nodes()[n].y);
-          EXPECT_EQ(a.nodes()[n].angle, b.nodes()[n].angle);
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(expectTheSamePlacement(fast, plain));
       EXPECT_TRUE(fast.envelopes.empty());
     }
     const auto& ours = detector.boxes();
@@ -757,19 +761,7 @@ TEST_F(Placement, LinePlacementsOfLabelsThatBarelyFitAreThoseOfWholeCandidates) 
     const bool placed = finder.find_line_placements(fast, *line);
     ASSERT_EQ(placed, referenceLinePlacement(referenceFinder, plain, *line)) << "round " << round;
     placedRounds += placed;
-    ASSERT_EQ(fast.placements.size(), plain.placements.size());
-    if (placed) {
-      const text_path& a = *fast.placements[0];
-      const text_path& b = *plain.placements[0];
-      EXPECT_EQ(a.starting_x, b.starting_x);
-      EXPECT_EQ(a.starting_y, b.starting_y);
-      ASSERT_EQ(a.num_nodes(), b.num_nodes());
-      for (int n = 0; n < a.num_nodes(); ++n) {
-        EXPECT_EQ(a.nodes()[n].x, b.nodes()[n].x);
-        EXPECT_EQ(a.nodes()[n].y, b.nodes()[n].y);
-        EXPECT_EQ(a.nodes()[n].angle, b.nodes()[n].angle);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expectTheSamePlacement(fast, plain));
   }
   // Enough of them fit for the comparison to tell.
   EXPECT_GT(placedRounds, 50) << placedRounds;

@@ -201,23 +201,21 @@ TEST(BestDocsTest, DefaultOrderComparesAsItsCriteriaOneByOne) {
   repeated.push_back(quarrix::RankingCriteria_numberOfTypos);
   std::mt19937 random(5);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  // Small ranges, so that most criteria tie and the later ones decide.
+  auto fill = [&](BestDoc& doc) {
+    doc.typos = pick(2) * 10;
+    doc.geoDistance = pick(2);
+    doc.proximity = pick(3);
+    doc.firstMatchedWordPosition = pick(3);
+    doc.nbExactWords = pick(2);
+    doc.score = static_cast<int32_t>(pick(4)) - 1;
+    doc.firstApproxPosition = static_cast<int32_t>(pick(3)) - 1;
+  };
   for (int round = 0; round < 5000; ++round) {
     BestDoc a(&none);
-    a.typos = pick(2) * 10;
-    a.geoDistance = pick(2);
-    a.proximity = pick(3);
-    a.firstMatchedWordPosition = pick(3);
-    a.nbExactWords = pick(2);
-    a.score = static_cast<int32_t>(pick(4)) - 1;
-    a.firstApproxPosition = static_cast<int32_t>(pick(3)) - 1;
+    fill(a);
     BestDoc b = a;
-    b.typos = pick(2) * 10;
-    b.geoDistance = pick(2);
-    b.proximity = pick(3);
-    b.firstMatchedWordPosition = pick(3);
-    b.nbExactWords = pick(2);
-    b.score = static_cast<int32_t>(pick(4)) - 1;
-    b.firstApproxPosition = static_cast<int32_t>(pick(3)) - 1;
+    fill(b);
     const int expected = [&] {
       BestDoc generic = a;
       generic.rankingOrder = &repeated;
