@@ -165,7 +165,7 @@ class LoginScreensTest : public hubtest::HubTest {
     std::vector<std::string> views;
     const auto read = [&] {
       base::drainGlobalQueues();
-      ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+      ORVAnalytics::sharedInstance()->waitForTrackerQueue();
       views.clear();
       for (const auto& call : web_->calls()) {
         if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));

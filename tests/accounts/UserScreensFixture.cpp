@@ -214,7 +214,7 @@ void UserScreensTest::snapshot(const std::string& name) {
 std::vector<std::string> UserScreensTest::pageViews(std::size_t atLeast) {
   std::vector<std::string> views;
   const auto read = [&] {
-    ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+    ORVAnalytics::sharedInstance()->waitForTrackerQueue();
     views.clear();
     for (const auto& call : web_->calls()) {
       if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));

@@ -174,7 +174,7 @@ class PromptsTest : public hubtest::HubTest {
     base::drainGlobalQueues();
     base::RunLoop::main().cancelPerforms(Prompts::kRegistrationResultPerformKey);
     prompts_.reset();
-    if (analytics_) analytics_->waitForTrackerForTesting();
+    if (analytics_) analytics_->waitForTrackerQueue();
     analytics_.reset();
     ui::setSystemURLOpener(nullptr);
     ORVHelpWebBrowserViewController::setMailComposers(nullptr);

@@ -219,7 +219,7 @@ class SettingsDetailTest : public hubtest::HubTest {
   }
   // The page views sent so far (with consent).
   std::vector<std::string> pageViews() {
-    ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+    ORVAnalytics::sharedInstance()->waitForTrackerQueue();
     std::vector<std::string> views;
     if (!web_) return views;
     for (const auto& call : web_->calls()) {
@@ -608,13 +608,13 @@ TEST_F(SettingsDetailTest, UsageTrackingOffStopsTheTrackerAndOnDoesNotStartIt) {
   ASSERT_TRUE(ui::testing::toggleSwitch(*usage));
   EXPECT_FALSE(base::UserDefaults::standard().boolForKey(ORVAnalytics::kUsageTrackingKey));
   EXPECT_FALSE(ORVAnalytics::sharedInstance()->trackerStarted());
-  ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+  ORVAnalytics::sharedInstance()->waitForTrackerQueue();
   EXPECT_EQ(web_->optOut(), true);
 
   const auto callsBefore = web_->calls().size();
   ASSERT_TRUE(ui::testing::toggleSwitch(*usage));
   EXPECT_TRUE(base::UserDefaults::standard().boolForKey(ORVAnalytics::kUsageTrackingKey));
-  ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+  ORVAnalytics::sharedInstance()->waitForTrackerQueue();
   EXPECT_FALSE(ORVAnalytics::sharedInstance()->trackerStarted());
   EXPECT_EQ(web_->calls().size(), callsBefore) << "turning it on sends nothing at once";
 }

@@ -142,7 +142,7 @@ class SettingsTest : public hubtest::HubTest {
     base::drainGlobalQueues();
     ui::setSystemURLOpener(nullptr);
     ui::Application::sharedApplication().setStatusBarHidden(false);
-    if (auto analytics = ORVAnalytics::sharedInstance()) analytics->waitForTrackerForTesting();
+    if (auto analytics = ORVAnalytics::sharedInstance()) analytics->waitForTrackerQueue();
     ORVAnalytics::resetSharedInstanceForTesting();
     ORVAnalytics::setClientFactory({});
     ui::Nib::unregisterAllForTesting();
@@ -166,7 +166,7 @@ class SettingsTest : public hubtest::HubTest {
   }
   // The page views sent since the last call.
   Strings takePageViews() {
-    ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+    ORVAnalytics::sharedInstance()->waitForTrackerQueue();
     Strings views;
     for (const auto& call : web_->calls()) {
       if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));

@@ -107,7 +107,7 @@ class TutorialTest : public hubtest::HubTest {
     Manager::resetSharedInstanceForTesting();
     base::drainGlobalQueues();
     base::RunLoop::main().cancelPerforms(ORVPushNotification::kRegistrationResultPerformKey);
-    if (auto analytics = ORVAnalytics::sharedInstance()) analytics->waitForTrackerForTesting();
+    if (auto analytics = ORVAnalytics::sharedInstance()) analytics->waitForTrackerQueue();
     ORVAnalytics::resetSharedInstanceForTesting();
     ORVAnalytics::setClientFactory({});
     ui::Storyboard::unregisterAllForTesting();
@@ -182,7 +182,7 @@ class TutorialTest : public hubtest::HubTest {
     return pages;
   }
   Strings eventNames() const {
-    ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+    ORVAnalytics::sharedInstance()->waitForTrackerQueue();
     Strings names;
     for (const auto& event : events_->queue()) names.push_back(event.name);
     return names;

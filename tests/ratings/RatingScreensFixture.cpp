@@ -338,7 +338,7 @@ std::vector<RecordedEvent> RatingScreensTest::eventsNamed(const std::string& nam
 }
 
 std::vector<std::string> RatingScreensTest::pageViews() const {
-  ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+  ORVAnalytics::sharedInstance()->waitForTrackerQueue();
   std::vector<std::string> views;
   for (const auto& call : web_->calls()) {
     if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));

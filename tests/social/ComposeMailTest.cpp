@@ -112,7 +112,7 @@ class ComposeMailTest : public hubtest::HubTest {
     base::drainGlobalQueues();
     ui::setSystemURLOpener(nullptr);
     device::MailComposer::install(nullptr);
-    if (auto analytics = ORVAnalytics::sharedInstance()) analytics->waitForTrackerForTesting();
+    if (auto analytics = ORVAnalytics::sharedInstance()) analytics->waitForTrackerQueue();
     ORVAnalytics::resetSharedInstanceForTesting();
     ORVAnalytics::setClientFactory({});
     ui::Nib::unregisterAllForTesting();
@@ -138,7 +138,7 @@ class ComposeMailTest : public hubtest::HubTest {
   }
   // The page views sent since the last call, once the tracker queue ran.
   Strings takePageViews() {
-    ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+    ORVAnalytics::sharedInstance()->waitForTrackerQueue();
     Strings views;
     for (const auto& call : web_->calls()) {
       if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));

@@ -171,7 +171,7 @@ class SharingSessionTest : public hubtest::FacadeTest {
 
   // The page views sent so far.
   std::vector<std::string> pageViews() {
-    ORVAnalytics::sharedInstance()->waitForTrackerForTesting();
+    ORVAnalytics::sharedInstance()->waitForTrackerQueue();
     std::vector<std::string> views;
     for (const auto& call : web_->calls()) {
       if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));

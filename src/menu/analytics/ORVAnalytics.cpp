@@ -128,10 +128,6 @@ std::shared_ptr<ORVAnalytics> ORVAnalytics::sharedInstance() {
   return facade;
 }
 
-void ORVAnalytics::waitForTrackerForTesting() {
-  trackerQueue_.sync([] {});
-}
-
 void ORVAnalytics::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVAnalytics> old;
   {

@@ -90,9 +90,6 @@ class ORVAnalytics : public ORVScreenEventSink, public ORVDownloadAnalytics {
   static std::shared_ptr<ORVAnalytics> sharedInstance();
   // Forgets the shared facade and the process-wide tracker mark (tests).
   static void resetSharedInstanceForTesting();
-  // Returns once the tracker queue has run what was queued before (tests).
-  // Not on the tracker queue.
-  void waitForTrackerForTesting();
 
   // Reads the application name, version and install date, takes the clients
   // (the event client is set to never flush by itself, not on entering the
@@ -209,7 +206,8 @@ class ORVAnalytics : public ORVScreenEventSink, public ORVDownloadAnalytics {
                                       const std::optional<device::Location>& location,
                                       const nlohmann::json& properties) override;
 
-  // Waits until the tracker queue ran what was given to it (tests, tools).
+  // Returns once the tracker queue has run what was queued before (tests,
+  // tools). Not on the tracker queue.
   void waitForTrackerQueue();
 
  private:
