@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -16,6 +19,7 @@
 #include "places/ORVRatingService.h"
 #include "places/ORVUserPlaceCaches.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "searchindex/objects/QXIndex.h"
 
 namespace {
@@ -25,6 +29,60 @@ void addUsers(ORVHubUserList& into, const ORVHubUserList& users) {
     if (user && std::find(into.begin(), into.end(), user) == into.end()) into.push_back(user);
   }
 }
+
+// The district texts of the boundary records found so far, per boundary index,
+// for as long as that index lives. A map's boundary index is a file opened by
+// path that is only read, so a record's text cannot change under it; every
+// search of a map looks up the same few districts, each a search of that
+// index. Records that were not found are not kept. Any thread.
+class KnownDistricts {
+ public:
+  static KnownDistricts& shared() {
+    static KnownDistricts instance;
+    return instance;
+  }
+
+  // Whether the text of `boundaryID` in `index` is known; `text` is set then.
+  bool find(const std::shared_ptr<QXIndex>& index, std::int32_t boundaryID,
+            std::optional<std::string>& text) {
+    base::LockGuard lock(mutex_);
+    const Texts* texts = textsOf(index);
+    if (!texts) return false;
+    const auto known = texts->find(boundaryID);
+    if (known == texts->end()) return false;
+    text = known->second;
+    return true;
+  }
+
+  void keep(const std::shared_ptr<QXIndex>& index, std::int32_t boundaryID,
+            const std::optional<std::string>& text) {
+    base::LockGuard lock(mutex_);
+    Texts* texts = textsOf(index);
+    if (!texts) {
+      std::erase_if(indexes_, [](const auto& entry) { return entry.first.expired(); });
+      texts = &indexes_.emplace_back(index, Texts()).second;
+    }
+    // A bound on what a damaged index could make it hold.
+    if (texts->size() >= kMaxTexts) texts->clear();
+    texts->emplace(boundaryID, text);
+  }
+
+ private:
+  using Texts = std::unordered_map<std::int32_t, std::optional<std::string>>;
+  static constexpr std::size_t kMaxTexts = 100000;
+
+  Texts* textsOf(const std::shared_ptr<QXIndex>& index) ORV_REQUIRES(mutex_) {
+    for (auto& [known, texts] : indexes_) {
+      if (!known.owner_before(index) && !index.owner_before(known) && !known.expired()) {
+        return &texts;
+      }
+    }
+    return nullptr;
+  }
+
+  base::Mutex mutex_;
+  std::vector<std::pair<std::weak_ptr<QXIndex>, Texts>> indexes_ ORV_GUARDED_BY(mutex_);
+};
 
 }  // namespace
 
@@ -108,15 +166,19 @@ void ORVQuarrixCreationObjectFactory::setLocationDescriptionBoundaryIDMapObjFall
     }
   }
   std::optional<std::string> text;
-  if (const auto boundary =
-          ORVBoundarySingleton::sharedInstance()->getBoundaryMap(boundaryID, map)) {
-    std::array<std::optional<std::string>, 9> levels;
-    for (int level = 11; level >= 3; --level) {
-      levels[static_cast<std::size_t>(11 - level)] = boundary->boundaryForLevel(level);
+  const auto index = map.boundaryIndex();
+  if (!index || !KnownDistricts::shared().find(index, boundaryID, text)) {
+    if (const auto boundary =
+            ORVBoundarySingleton::sharedInstance()->getBoundaryMap(boundaryID, map)) {
+      std::array<std::optional<std::string>, 9> levels;
+      for (int level = 11; level >= 3; --level) {
+        levels[static_cast<std::size_t>(11 - level)] = boundary->boundaryForLevel(level);
+      }
+      std::string names = ORVGenericMapObject::locationDescriptionFromBoundaryNames(
+          levels, boundary->boundary_empty());
+      if (!names.empty()) text = std::move(names);
+      if (index) KnownDistricts::shared().keep(index, boundaryID, text);
     }
-    std::string names = ORVGenericMapObject::locationDescriptionFromBoundaryNames(
-        levels, boundary->boundary_empty());
-    if (!names.empty()) text = std::move(names);
   }
   if (districts) districts->emplace(boundaryID, text);
   place.setLocationDescription(text ? text : fallbackValue);

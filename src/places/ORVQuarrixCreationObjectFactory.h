@@ -58,7 +58,9 @@ class ORVQuarrixCreationObjectFactory {
   // two most specific of levels 11 down to 3, the unlevelled name in
   // front when fewer); `fallbackValue` when there is no record or its text
   // is empty. With `districts`, the text is taken from there when the
-  // boundary was looked up before, and kept there otherwise.
+  // boundary was looked up before, and kept there otherwise. The texts of
+  // records found are also kept for the life of the map's boundary index, so
+  // later queries of that map do not search it again for them.
   static void setLocationDescriptionBoundaryIDMapObjFallbackValue(
       ORVMap& map, std::int32_t boundaryID, ORVMapObject& place,
       const std::optional<std::string>& fallbackValue, DistrictTexts* districts = nullptr);

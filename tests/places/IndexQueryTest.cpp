@@ -345,6 +345,29 @@ TEST_F(IndexQueryTest, PlacesOfOneQueryShareTheDistrictsLookedUp) {
   EXPECT_EQ(found->mapObjects().front()->locationDescription(), "Mitte");
 }
 
+// District texts found before are kept per boundary index: another map's
+// boundary of the same id, or the same map installed anew with other
+// districts, gets its own text.
+TEST_F(IndexQueryTest, DistrictsFoundBeforeAreThoseOfTheSameMapsBoundaries) {
+  const auto districtOf = [this](const std::shared_ptr<ORVMap>& map) {
+    const auto place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+        *record(*map, 1), *map, nullptr);
+    return place ? place->locationDescription() : std::nullopt;
+  };
+  const auto dorf = makeMap("dorf", {{.uid = 1, .name = "Post", .type = 1011, .boundary = 4}},
+                            {boundaryEntry(4, "Mitte")});
+  const auto stadt = makeMap("stadt", {{.uid = 1, .name = "Post", .type = 1011, .boundary = 4}},
+                             {boundaryEntry(4, "Altstadt")});
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(districtOf(dorf), "Mitte") << round;
+    EXPECT_EQ(districtOf(stadt), "Altstadt") << round;
+  }
+  const auto dorfAgain = makeMap("dorf", {{.uid = 1, .name = "Post", .type = 1011, .boundary = 4}},
+                                 {boundaryEntry(4, "Neustadt")});
+  EXPECT_EQ(districtOf(dorfAgain), "Neustadt");
+  EXPECT_EQ(districtOf(dorf), "Mitte") << "the map opened before keeps its own index";
+}
+
 TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
   const std::string maps = ORVMap::mapsDirectoryPath();
   fakes_->store->categories = writeIndex(base::files::join(maps, "categories.idx"),
