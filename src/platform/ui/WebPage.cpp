@@ -1569,9 +1569,10 @@ class WebPage::Container final : public litehtml::document_container {
   // Lays `part` out again where it stands; its box after that.
   static litehtml::position renderPart(const FitPart& part) {
     litehtml::element& el = *part.element;
-    resetRowsIn(el);
+    forRowsIn(el, resetRow);
     el.render(part.box.x - el.content_margins_left(), part.box.y - el.content_margins_top(),
               part.maxWidth);
+    forRowsIn(el, raiseRow);
     return el.get_position();
   }
   // Whether the page's layout of everything around `element` keeps to what
@@ -1776,19 +1777,26 @@ class WebPage::Container final : public litehtml::document_container {
            display == litehtml::display_table_footer_group;
   }
   // The engine moves a table's rows down by the height of its caption each
-  // time it lays the table out, from where the last layout left them: every
-  // layout after the first drew the rows of a captioned table lower, over
-  // what follows the table. They are put back before each layout.
-  static void resetRowsIn(litehtml::element& element) {
+  // time it lays the table out, from where the last layout left them,
+  // though the cells it places in them already stand below the caption: a
+  // captioned table's cells were drawn a caption's height too low, over
+  // what follows the table, and each layout after the first drew them lower
+  // still. Rows hold no box of their own (their cells do): they are put
+  // back before each layout and at their table's top after it.
+  template <class Visit>
+  static void forRowsIn(litehtml::element& element, const Visit& visit) {
     for (std::size_t i = 0; i < element.get_children_count(); ++i) {
       const auto child = element.get_child(static_cast<int>(i));
-      if (isTableRow(*child)) child->get_position() = litehtml::position();
-      resetRowsIn(*child);
+      if (isTableRow(*child)) visit(*child);
+      forRowsIn(*child, visit);
     }
   }
+  static void resetRow(litehtml::element& row) { row.get_position() = litehtml::position(); }
+  static void raiseRow(litehtml::element& row) { row.get_position().y = 0; }
   void renderPage(double width) {
-    for (const auto& row : tableRows_) row->get_position() = litehtml::position();
+    for (const auto& row : tableRows_) resetRow(*row);
     document_->render(static_cast<int>(width));
+    for (const auto& row : tableRows_) raiseRow(*row);
   }
   // Picture URL → the size its attributes declare.
   std::map<std::string, litehtml::size> declaredSizes_;
