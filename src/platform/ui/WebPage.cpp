@@ -883,28 +883,47 @@ static void tuneAllocatorForPages() {
 // more: a system call each and, in a process of many threads, a flush of
 // every core's address translations; a megabyte of markup makes some twenty
 // thousand. Room for the parse asked for in blocks first grows the heap in a
-// few hundred steps; freed at once, the blocks join the heap's free top,
-// which the parse's small allocations are then cut from. Nothing is written
-// to them, so the process grows only by what the parse uses.
-static void reserveParseMemory(std::size_t markupBytes) {
+// few hundred steps; freed, the blocks join the heap's free memory, which
+// the parse's small allocations are then cut from. Nothing is written to
+// them, so the process grows only by what the parse uses. A thread's heap
+// is made of parts of at most 64 MB, and the allocator gives back a part
+// that is wholly free: the last block stays taken until the parse is done,
+// so that the room of a parse larger than one part is still there for it.
+class ParseMemory {
+ public:
+  explicit ParseMemory(std::size_t markupBytes) {
 #if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
-  // Below the allocator's smallest threshold for blocks of their own.
-  constexpr std::size_t kBlock = 96 * 1024;
-  constexpr std::size_t kBytesPerMarkupByte = 40;
-  constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
-  const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
-  std::vector<void*> blocks;
-  blocks.reserve(wanted / kBlock + 1);
-  for (std::size_t reserved = 0; reserved < wanted; reserved += kBlock) {
-    void* block = std::malloc(kBlock);
-    if (!block) break;
-    blocks.push_back(block);
-  }
-  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+    // Below the allocator's smallest threshold for blocks of their own.
+    constexpr std::size_t kBlock = 96 * 1024;
+    // What parsing a byte of markup allocates, about (70 on encyclopedia
+    // pages).
+    constexpr std::size_t kBytesPerMarkupByte = 80;
+    constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
+    const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
+    std::vector<void*> blocks;
+    blocks.reserve(wanted / kBlock + 1);
+    for (std::size_t reserved = 0; reserved < wanted; reserved += kBlock) {
+      void* block = std::malloc(kBlock);
+      if (!block) break;
+      blocks.push_back(block);
+    }
+    if (blocks.empty()) return;
+    held_ = blocks.back();
+    blocks.pop_back();
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
 #else
-  (void)markupBytes;
+    (void)markupBytes;
 #endif
-}
+  }
+  ~ParseMemory() {
+    std::free(held_);
+  }
+  ParseMemory(const ParseMemory&) = delete;
+  ParseMemory& operator=(const ParseMemory&) = delete;
+
+ private:
+  void* held_ = nullptr;
+};
 
 void returnFreedMemory() {
 #if defined(__GLIBC__)
@@ -1992,7 +2011,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
         container_->wholeLength_ = html.size();
         runParseHook(part.size());
         noteWork(parses);
-        reserveParseMemory(part.size());
+        const ParseMemory memory(part.size());
         container_->document_ = litehtml::document::createFromString(part.c_str(), container_.get(),
                                                                      container_->context_.get());
         return;
@@ -2001,7 +2020,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   }
   runParseHook(html.size());
   noteWork(parses);
-  reserveParseMemory(text.size());
+  const ParseMemory memory(text.size());
   container_->document_ = litehtml::document::createFromString(text.c_str(), container_.get(),
                                                                container_->context_.get());
 }
@@ -2014,7 +2033,7 @@ void WebPage::parseRest() {
   Container& c = *container_;
   if (c.open_.empty()) return;
   runParseHook(c.wholeLength_);
-  reserveParseMemory(c.rest_.size());
+  const ParseMemory memory(c.rest_.size());
   if (!c.appendRest()) {
     base::logWarning("ui.web") << "page " << c.url_
                                << " does not go on as its first part ends: parsed whole";
