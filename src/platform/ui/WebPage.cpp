@@ -883,28 +883,47 @@ static void tuneAllocatorForPages() {
 // more: a system call each and, in a process of many threads, a flush of
 // every core's address translations; a megabyte of markup makes some twenty
 // thousand. Room for the parse asked for in blocks first grows the heap in a
-// few hundred steps; freed at once, the blocks join the heap's free top,
-// which the parse's small allocations are then cut from. Nothing is written
-// to them, so the process grows only by what the parse uses.
-static void reserveParseMemory(std::size_t markupBytes) {
+// few hundred steps; freed, the blocks join the heap's free memory, which
+// the parse's small allocations are then cut from. Nothing is written to
+// them, so the process grows only by what the parse uses. A thread's heap
+// is made of parts of at most 64 MB, and the allocator gives back a part
+// that is wholly free: the last block stays taken until the parse is done,
+// so that the room of a parse larger than one part is still there for it.
+class ParseMemory {
+ public:
+  explicit ParseMemory(std::size_t markupBytes) {
 #if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
-  // Below the allocator's smallest threshold for blocks of their own.
-  constexpr std::size_t kBlock = 96 * 1024;
-  constexpr std::size_t kBytesPerMarkupByte = 40;
-  constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
-  const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
-  std::vector<void*> blocks;
-  blocks.reserve(wanted / kBlock + 1);
-  for (std::size_t reserved = 0; reserved < wanted; reserved += kBlock) {
-    void* block = std::malloc(kBlock);
-    if (!block) break;
-    blocks.push_back(block);
-  }
-  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+    // Below the allocator's smallest threshold for blocks of their own.
+    constexpr std::size_t kBlock = 96 * 1024;
+    // What parsing a byte of markup allocates, about (70 on encyclopedia
+    // pages).
+    constexpr std::size_t kBytesPerMarkupByte = 80;
+    constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
+    const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
+    std::vector<void*> blocks;
+    blocks.reserve(wanted / kBlock + 1);
+    for (std::size_t reserved = 0; reserved < wanted; reserved += kBlock) {
+      void* block = std::malloc(kBlock);
+      if (!block) break;
+      blocks.push_back(block);
+    }
+    if (blocks.empty()) return;
+    held_ = blocks.back();
+    blocks.pop_back();
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
 #else
-  (void)markupBytes;
+    (void)markupBytes;
 #endif
-}
+  }
+  ~ParseMemory() {
+    std::free(held_);
+  }
+  ParseMemory(const ParseMemory&) = delete;
+  ParseMemory& operator=(const ParseMemory&) = delete;
+
+ private:
+  void* held_ = nullptr;
+};
 
 void returnFreedMemory() {
 #if defined(__GLIBC__)
@@ -1569,9 +1588,10 @@ class WebPage::Container final : public litehtml::document_container {
   // Lays `part` out again where it stands; its box after that.
   static litehtml::position renderPart(const FitPart& part) {
     litehtml::element& el = *part.element;
-    resetRowsIn(el);
+    forRowsIn(el, resetRow);
     el.render(part.box.x - el.content_margins_left(), part.box.y - el.content_margins_top(),
               part.maxWidth);
+    forRowsIn(el, raiseRow);
     return el.get_position();
   }
   // Whether the page's layout of everything around `element` keeps to what
@@ -1776,19 +1796,26 @@ class WebPage::Container final : public litehtml::document_container {
            display == litehtml::display_table_footer_group;
   }
   // The engine moves a table's rows down by the height of its caption each
-  // time it lays the table out, from where the last layout left them: every
-  // layout after the first drew the rows of a captioned table lower, over
-  // what follows the table. They are put back before each layout.
-  static void resetRowsIn(litehtml::element& element) {
+  // time it lays the table out, from where the last layout left them,
+  // though the cells it places in them already stand below the caption: a
+  // captioned table's cells were drawn a caption's height too low, over
+  // what follows the table, and each layout after the first drew them lower
+  // still. Rows hold no box of their own (their cells do): they are put
+  // back before each layout and at their table's top after it.
+  template <class Visit>
+  static void forRowsIn(litehtml::element& element, const Visit& visit) {
     for (std::size_t i = 0; i < element.get_children_count(); ++i) {
       const auto child = element.get_child(static_cast<int>(i));
-      if (isTableRow(*child)) child->get_position() = litehtml::position();
-      resetRowsIn(*child);
+      if (isTableRow(*child)) visit(*child);
+      forRowsIn(*child, visit);
     }
   }
+  static void resetRow(litehtml::element& row) { row.get_position() = litehtml::position(); }
+  static void raiseRow(litehtml::element& row) { row.get_position().y = 0; }
   void renderPage(double width) {
-    for (const auto& row : tableRows_) row->get_position() = litehtml::position();
+    for (const auto& row : tableRows_) resetRow(*row);
     document_->render(static_cast<int>(width));
+    for (const auto& row : tableRows_) raiseRow(*row);
   }
   // Picture URL → the size its attributes declare.
   std::map<std::string, litehtml::size> declaredSizes_;
@@ -1984,7 +2011,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
         container_->wholeLength_ = html.size();
         runParseHook(part.size());
         noteWork(parses);
-        reserveParseMemory(part.size());
+        const ParseMemory memory(part.size());
         container_->document_ = litehtml::document::createFromString(part.c_str(), container_.get(),
                                                                      container_->context_.get());
         return;
@@ -1993,7 +2020,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   }
   runParseHook(html.size());
   noteWork(parses);
-  reserveParseMemory(text.size());
+  const ParseMemory memory(text.size());
   container_->document_ = litehtml::document::createFromString(text.c_str(), container_.get(),
                                                                container_->context_.get());
 }
@@ -2006,7 +2033,7 @@ void WebPage::parseRest() {
   Container& c = *container_;
   if (c.open_.empty()) return;
   runParseHook(c.wholeLength_);
-  reserveParseMemory(c.rest_.size());
+  const ParseMemory memory(c.rest_.size());
   if (!c.appendRest()) {
     base::logWarning("ui.web") << "page " << c.url_
                                << " does not go on as its first part ends: parsed whole";

@@ -269,25 +269,37 @@ TEST(WebPageDrawingTest, ANewLayoutIsDrawnAsLaidOut) {
 // laid out again (as it is when a picture comes or the view turns): they
 // used to move down by the caption's height at each layout, over the text
 // after the table.
-TEST(WebPageDrawingTest, ACaptionedTableKeepsItsRowsWhenLaidOutAgain) {
-  const std::string html =
-      "<html><body style=\"margin:0\"><table><caption>Caption</caption>"
-      "<tr><td><a href=\"one\">One</a></td></tr><tr><td><a href=\"two\">Two</a></td></tr>"
-      "</table><p id=after>After</p></body></html>";
-  WebPage page(html, "http://example.org/", {}, Size(320, 480));
-  page.layout(320, 480);
-  const auto first = page.links();
-  const auto after = page.anchorPosition("after");
-  ASSERT_EQ(first.size(), 2u);
-  ASSERT_TRUE(after);
-  for (int layout = 1; layout <= 3; ++layout) {
+TEST(WebPageDrawingTest, ACaptionedTableKeepsItsRowsUnderItsCaption) {
+  // The same table without and with a caption: the caption moves the rows
+  // and what follows the table down by its height alone, on the first
+  // layout and on every one after it.
+  const auto table = [](const std::string& caption) {
+    return "<html><body style=\"margin:0\"><table>" + caption +
+           "<tr><td><a href=\"one\">One</a></td></tr><tr><td><a href=\"two\">Two</a></td></tr>"
+           "</table><p id=after>After</p></body></html>";
+  };
+  WebPage plain(table(""), "http://example.org/", {}, Size(320, 480));
+  plain.layout(320, 480);
+  const auto plainLinks = plain.links();
+  const auto plainAfter = plain.anchorPosition("after");
+  ASSERT_EQ(plainLinks.size(), 2u);
+  ASSERT_TRUE(plainAfter);
+
+  WebPage page(table("<caption>Caption</caption>"), "http://example.org/", {}, Size(320, 480));
+  for (int layout = 0; layout <= 3; ++layout) {
     SCOPED_TRACE(layout);
     page.layout(320, 480);
-    const auto again = page.links();
-    ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[0].frame, first[0].frame);
-    EXPECT_EQ(again[1].frame, first[1].frame);
-    EXPECT_EQ(page.anchorPosition("after"), after);
+    const auto links = page.links();
+    const auto after = page.anchorPosition("after");
+    ASSERT_EQ(links.size(), 2u);
+    ASSERT_TRUE(after);
+    const double caption = after->y - plainAfter->y;
+    EXPECT_GT(caption, 0);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(links[i].frame.y, plainLinks[i].frame.y + caption) << links[i].text;
+      EXPECT_EQ(links[i].frame.x, plainLinks[i].frame.x) << links[i].text;
+    }
+    EXPECT_LE(links[1].frame.maxY(), after->y);
   }
 }
 

@@ -3,6 +3,8 @@
 // to it (a table of many columns, a long word) is drawn smaller: the page
 // never pans sideways.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "WebViewTestSetUp.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/ui/ImageNamed.h"
@@ -267,6 +270,50 @@ TEST_F(WebViewWidthTest, ScalingToFitShrinksOnlyAPageThatCannotFit) {
     ASSERT_TRUE(ui::testing::waitForPage(*webView));
     EXPECT_EQ(webView->pageScale() < 1, c.shrinks);
     EXPECT_NEAR(webView->contentSize().width, 320, 0.01);
+  }
+}
+
+// A wide table in a floating box, in a box placed on its own, or placed on
+// its own itself: the page cannot lay out the part around the table alone,
+// so each round of scaling lays out the whole page. The page keeps to the
+// phone's width all the same, the table drawn smaller beside or between
+// ordinary text.
+TEST_F(WebViewWidthTest, AWideTableInAFloatOrAPlacedBoxIsDrawnSmaller) {
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"in_float", "<div style=\"float: right; border: 1px solid #888\">" +
+                       tableOf(8, "Extraordinarily") + "</div>"},
+      {"in_placed_box",
+       "<div style=\"position: relative; height: 120px\"><div style=\"position: absolute; top: "
+       "10px; left: 0; border: 1px solid #888\">" +
+           tableOf(8, "Extraordinarily") + "</div></div>"},
+      {"placed_table", "<table style=\"position: relative; top: 6px; border: 1px solid #888\">" +
+                           tableOf(8, "Extraordinarily").substr(std::string("<table>").size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto webView = show(page(c.body), 320);
+    EXPECT_EQ(webView->contentSize().width, 320);
+    EXPECT_EQ(webView->pageScale(), 1);
+    EXPECT_FALSE(webView->scrollByWheel({200, 0}));
+    EXPECT_EQ(webView->contentOffset().x, 0);
+    for (int i = 0; i < 8; ++i) {
+      const auto cell = link(*webView, "cell" + std::to_string(i));
+      ASSERT_TRUE(cell) << i;
+      EXPECT_LE(cell->frame.maxX(), 320.5) << i;
+      EXPECT_GE(cell->frame.x, 0) << i;
+    }
+    // The text after the table keeps its size: a few words to a line.
+    const auto after = link(*webView, "after");
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->frame.height, 10 * 14);
+    auto context = gfx::BitmapContext::create(320, 600, gfx::BitmapFormat::RGBX);
+    webView->drawHierarchy(*context);
+    EXPECT_TRUE(gfx::writePngFile(
+        context->makeImage(),
+        orvtest::outputDirectory("ui") + "/webview_wide_table_" + c.name + ".png"));
   }
 }
 
