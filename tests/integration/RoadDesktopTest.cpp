@@ -328,7 +328,9 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
   // The local Hub, every device a user of its own until it logs in, and the
   // map server on a folder of its own.
   // The Hub is also the hotel-booking partner of Porto's hotels (its
-  // add-on database), with a red photo of the Hotel da Bolsa's front.
+  // add-on database), with two photos of the Hotel da Bolsa: its red front
+  // and a blue room (leaving a gallery of several pages must not upset the
+  // place screen).
   void startServers() {
     std::string problem;
     const std::string hotels = dir_.file("porto-hotels.orvdbAddon");
@@ -340,6 +342,9 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     const std::string front = orvtest::colourPhoto(800, 600, 190, 50, 40);
     ASSERT_FALSE(front.empty());
     ASSERT_TRUE(base::files::writeFileAtomically(photos + "/1-front.jpg", front));
+    const std::string room = orvtest::colourPhoto(800, 600, 60, 90, 170);
+    ASSERT_FALSE(room.empty());
+    ASSERT_TRUE(base::files::writeFileAtomically(photos + "/2-room.jpg", room));
     hub_ = LocalServer::start("orvane-hubstand",
                               {"--db", dir_.file("hub.sqlite"), "--account-per-device",
                                "--verify-all", "--hotels", "9001=" + hotels},
@@ -563,6 +568,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
       }
       return all > 0 && red * 2 >= all;
     })) << "the gallery does not show the hotel's photo";
+    EXPECT_TRUE(control.showsText("1 / 2")) << ::testing::PrintToString(control.texts());
 
     // The page opens outside: the partner's page of the hotel, after a
     // search, with its stay; the screen stays.
