@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +35,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/View.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
@@ -433,7 +436,9 @@ void ORVMapEntryViewController::releasePhotoViews() {
     if (slot) (*slot)->cancelImageDownload();
   }
   if (hotelPhotosContentScrollView_) {
-    for (const auto& page : hotelPhotosContentScrollView_->subviews()) page->removeFromSuperview();
+    // A copy: each page taken out shortens the scroll view's own list.
+    const std::vector<std::shared_ptr<ui::View>> pages = hotelPhotosContentScrollView_->subviews();
+    for (const auto& page : pages) page->removeFromSuperview();
   }
   if (const auto services = ORVPlacePhotoServices::current()) {
     services->clearHotelBookingDelegate();

@@ -28,6 +28,8 @@ using json = nlohmann::json;
 
 constexpr const char* kToken = "B00K1NG0000000000000000000000001";
 constexpr std::int64_t kMap = 9001;
+// A photo that the stand-in tells for a PNG by its signature.
+const std::string kPngRoom = std::string("\x89PNG\r\n\x1a\n", 8) + "room";
 
 using Reply = standclient::StandReply;
 
@@ -62,10 +64,11 @@ class HubStandBookingTest : public ::testing::Test {
                    "'pt/hotel-da-bolsa.html'), (554, 'The Yeatman & <Spa>', 320, 950, 'EUR', 9.6, "
                    "'pt/the-yeatman.html'), (17, 'Miradouro', NULL, NULL, NULL, NULL, NULL)"));
     db.close();
-    // Two photos of the Hotel da Bolsa, and a file that is no photo's.
+    // Two photos of the Hotel da Bolsa, a JPEG and a PNG, and a file that is
+    // no photo's.
     const std::string photos = temp_.file("hub.db.files/hotels/900102022");
     ASSERT_TRUE(base::files::createDirectories(photos));
-    ASSERT_TRUE(base::files::writeFileAtomically(photos + "/2-room.jpg", "room"));
+    ASSERT_TRUE(base::files::writeFileAtomically(photos + "/2-room.png", kPngRoom));
     ASSERT_TRUE(base::files::writeFileAtomically(photos + "/1-front.jpg", "front"));
     ASSERT_TRUE(base::files::writeFileAtomically(photos + "/.hidden", "no photo"));
 
@@ -198,8 +201,12 @@ TEST_F(HubStandBookingTest, AHotelsPhotosAreTheFilesOfItsFolder) {
     const std::string asked = body.begin().value().get<std::string>();
     const json& urls = reply.body.at("return").at("images").at(asked);
     ASSERT_EQ(urls.size(), 2u) << reply.raw;
-    EXPECT_EQ(send("GET", pathOf(urls.at(0).get<std::string>())).raw, "front");
-    EXPECT_EQ(send("GET", pathOf(urls.at(1).get<std::string>())).raw, "room");
+    const Reply front = send("GET", pathOf(urls.at(0).get<std::string>()));
+    EXPECT_EQ(front.raw, "front");
+    EXPECT_EQ(front.contentType, "image/jpeg");
+    const Reply room = send("GET", pathOf(urls.at(1).get<std::string>()));
+    EXPECT_EQ(room.raw, kPngRoom);
+    EXPECT_EQ(room.contentType, "image/png");
   }
   // A hotel without photos has none; the program then shows no gallery.
   const Reply none = photos({{"uniqueIds", "900100554"}});

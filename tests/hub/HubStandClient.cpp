@@ -20,6 +20,7 @@ StandReply sendToStand(int port, const std::string& method, const std::string& t
   }
   reply.status = result->status;
   reply.raw = result->body;
+  reply.contentType = result->get_header_value("Content-Type");
   reply.body = base::parseJson(result->body).value_or(nlohmann::json());
   return reply;
 }

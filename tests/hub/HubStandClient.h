@@ -7,11 +7,12 @@
 
 namespace standclient {
 
-// The stand-in's answer: its HTTP status, its body as sent, and that body
-// read as JSON (null when it is none).
+// The stand-in's answer: its HTTP status, its body as sent and its content
+// type, and that body read as JSON (null when it is none).
 struct StandReply {
   int status = 0;
   std::string raw;
+  std::string contentType;
   nlohmann::json body;
   // The envelope's "return".
   const nlohmann::json& payload() const { return body.at("return"); }

@@ -29,12 +29,11 @@
 // after its warning and asks to sign up again, and Ana hears of the follow.
 // A restart on the same storage, and a second storage, each log in and find
 // the pin, the rating, the agreement, the note and the list after their
-// sync. The tablet
-// walks the same road from its toolbar, with the place in a popover beside
-// its pin and the map store's catalogue in the popover of My Maps, each
-// screen inside the window. Screenshots in build/test-output/desktop/road/.
-//
-// Still to walk on the tablet: the list, the agreement and the hotel.
+// sync. The tablet walks the same road from its toolbar, with the place in
+// a popover beside its pin, the lists, Top Places and its hotel search in
+// popovers of their buttons, and the map store's catalogue in the popover
+// of My Maps, each screen inside the window. Screenshots in
+// build/test-output/desktop/road/.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -79,6 +78,8 @@ constexpr const char* kRoadList = "Ribeira walk";
 constexpr const char* kPartnerAffiliate = "local";
 // The Hotel da Bolsa in Porto's add-on database, by its unique id.
 constexpr const char* kBolsaHotel = "900102022";
+// The tablet's options: its window at one pixel a point (768 x 1024).
+const std::vector<std::string> kRoadTablet{"--idiom", "tablet", "--window-scale", "1"};
 
 // The row of the lists screen ("lists.list.<row>") that shows the road's
 // list; nothing when none does.
@@ -291,6 +292,11 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
  protected:
   RoadDesktopTest() : DesktopFixture("road") {}
 
+  // Takes the screenshot `name` and returns it; on the tablet it also
+  // checks that the view `next` (when named), tapped after it, lies inside
+  // the window.
+  using Look = std::function<gfx::Image(const std::string& name, const char* next)>;
+
   void SetUp() override {
     if (!base::files::exists(kRoadExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kRoadExtract;
@@ -322,7 +328,9 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
   // The local Hub, every device a user of its own until it logs in, and the
   // map server on a folder of its own.
   // The Hub is also the hotel-booking partner of Porto's hotels (its
-  // add-on database), with a red photo of the Hotel da Bolsa's front.
+  // add-on database), with two photos of the Hotel da Bolsa: its red front
+  // and a blue room (leaving a gallery of several pages must not upset the
+  // place screen).
   void startServers() {
     std::string problem;
     const std::string hotels = dir_.file("porto-hotels.orvdbAddon");
@@ -334,6 +342,9 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     const std::string front = orvtest::colourPhoto(800, 600, 190, 50, 40);
     ASSERT_FALSE(front.empty());
     ASSERT_TRUE(base::files::writeFileAtomically(photos + "/1-front.jpg", front));
+    const std::string room = orvtest::colourPhoto(800, 600, 60, 90, 170);
+    ASSERT_FALSE(room.empty());
+    ASSERT_TRUE(base::files::writeFileAtomically(photos + "/2-room.jpg", room));
     hub_ = LocalServer::start("orvane-hubstand",
                               {"--db", dir_.file("hub.sqlite"), "--account-per-device",
                                "--verify-all", "--hotels", "9001=" + hotels},
@@ -469,19 +480,34 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     return startProgram(logName, more, {{"PATH", path_}});
   }
 
-  // On Porto's map, the star's Top Places, its Hotels row and the hotel
-  // search for a night from today, which the Hub answers as the booking
-  // partner; back on the map, the Hotel da Bolsa found by name: its place
-  // screen shows the partner's photo and its price; the booking row opens
-  // the partner's page of the hotel with the stay, which says both.
-  void bookHotel(orvtest::DesktopProgram& program, const std::string& shots) {
+  // orvane started again on storage_ (a restart, or a storage whose first
+  // start is behind it): the tutorial skipped if it shows, the map on screen.
+  void startRoadProgramAtTheMap(const std::string& logName, std::vector<std::string> more,
+                                std::unique_ptr<orvtest::DesktopProgram>* program) {
+    *program = startRoadProgram(logName, std::move(more));
+    ASSERT_TRUE(*program);
+    auto& control = (*program)->control();
+    if (control.waitForView("tutorial.skip", 5)) {
+      ASSERT_TRUE(control.tap("tutorial.skip")) << control.error();
+    }
+    ASSERT_TRUE(control.waitForView("map")) << control.error();
+  }
+
+  // On Porto's map, Top Places (the phone's star, the tablet's Browse), its
+  // Hotels row and the hotel search for a night from today, which the Hub
+  // answers as the booking partner; back on the map, the Hotel da Bolsa
+  // found by name: its place screen (the tablet's popover) shows the
+  // partner's photo and its price; the booking row opens the partner's page
+  // of the hotel with the stay, which says both.
+  void bookHotel(orvtest::DesktopProgram& program, const Look& look, bool tablet,
+                 const std::string& shots) {
     auto& control = program.control();
-    ASSERT_TRUE(control.tapWhenShown("map.topPlaces")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown(tablet ? "map.browse" : "map.topPlaces")) << control.error();
     ASSERT_TRUE(control.waitForView("discovery.hotels", 120)) << control.error();
-    screenshot(program, shots + "-top-places");
+    look(shots + "-top-places", "discovery.hotels");
     ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
     ASSERT_TRUE(control.waitForView("hotelSearch.check")) << control.error();
-    screenshot(program, shots + "-hotel-search");
+    look(shots + "-hotel-search", "hotelSearch.check");
     ASSERT_TRUE(control.tap("hotelSearch.check")) << control.error();
     const auto answered = [&] {
       return hub_->output().find("POST /user/booking/checkavailability -> 200 success") !=
@@ -500,10 +526,11 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
                              return false;
                            }))
         << "no hotel among the results: " << ::testing::PrintToString(control.texts());
-    screenshot(program, shots + "-hotel-results");
+    look(shots + "-hotel-results", nullptr);
     ASSERT_TRUE(control.tap("nav.back")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("discovery.done")) << control.error();
     ASSERT_TRUE(control.waitForView("map.search")) << control.error();
+    EXPECT_FALSE(control.frame("discovery.done")) << "Top Places stayed";
 
     ASSERT_TRUE(control.type("map.search", "Hotel da Bolsa")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
@@ -530,7 +557,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     const auto gallery = control.frame("place.hotelGallery");
     ASSERT_TRUE(gallery) << "no gallery: " << control.error();
     EXPECT_TRUE(orvtest::pollUntil(60, [&] {
-      const gfx::Image shot = screenshot(program, shots + "-hotel");
+      const gfx::Image shot = look(shots + "-hotel", "place.booking");
       int red = 0, all = 0;
       for (int y = gallery->y; y < gallery->y + gallery->height && y < shot.height(); y += 4) {
         for (int x = gallery->x; x < gallery->x + gallery->width && x < shot.width();
@@ -541,6 +568,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
       }
       return all > 0 && red * 2 >= all;
     })) << "the gallery does not show the hotel's photo";
+    EXPECT_TRUE(control.showsText("1 / 2")) << ::testing::PrintToString(control.texts());
 
     // The page opens outside: the partner's page of the hotel, after a
     // search, with its stay; the screen stays.
@@ -551,7 +579,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     const auto opened = orvtest::fileLines(opened_);
     ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(opened);
     const std::string& link = opened.front();
-    screenshot(program, shots + "-after-booking-tap");
+    look(shots + "-after-booking-tap", nullptr);
     EXPECT_TRUE(control.frame("place.booking")) << "the place screen went";
     const std::string partner = hub_->url() + "booking/hotel/";
     ASSERT_EQ(link.rfind(partner, 0), 0u) << link;
@@ -569,31 +597,28 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     EXPECT_EQ(page->status, 200) << page->body;
     EXPECT_NE(page->body.find("<h1>Hotel da Bolsa</h1>"), std::string::npos) << page->body;
     EXPECT_NE(page->body.find("Check-in: "), std::string::npos) << page->body;
-    ASSERT_TRUE(control.tap("nav.back")) << control.error();
+    if (tablet) {
+      // Escape closes the place's popover.
+      program.pressKey("Escape");
+    } else {
+      ASSERT_TRUE(control.tap("nav.back")) << control.error();
+    }
     ASSERT_TRUE(control.waitForView("map.search")) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(30, [&] {
+      return control.waitForIdle() && !control.frame("place.booking");
+    })) << "the hotel's place screen stayed";
   }
 
   // orvane on storage_, logged in from the profile with the road's address
   // and password: after its sync the rating is stored and the place shows
   // as saved, with its note and the rating. Screenshots named from `shots`.
   void logInAndFindEverything(const std::string& shots, const std::string& logName) {
-    auto program = startRoadProgram(logName);
-    ASSERT_TRUE(program);
+    std::unique_ptr<orvtest::DesktopProgram> program;
+    ASSERT_NO_FATAL_FAILURE(startRoadProgramAtTheMap(logName, {}, &program));
     auto& control = program->control();
-    if (control.waitForView("tutorial.skip", 5)) {
-      ASSERT_TRUE(control.tap("tutorial.skip")) << control.error();
-    }
-    ASSERT_TRUE(control.waitForView("map")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
     ASSERT_NO_FATAL_FAILURE(logInFromTheProfile(*program, shots));
-    // The agreement with Ana's rating comes back with her rating, on its
-    // place.
-    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
-      return orvtest::hubValue(storage_,
-                               "select count(*) from Recommendation where recommendationID is not "
-                               "null and mapobj_id is not null") >= 1;
-    })) << "the agreement did not come back";
 
     // On Porto's map (the menu lists the maps by name), the place, found
     // by name, with its note.
@@ -602,35 +627,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(control.waitForView("map")) << control.error();
     ASSERT_NO_FATAL_FAILURE(openPlaceFromSearch(*program));
     ASSERT_NO_FATAL_FAILURE(findPinNoteAndRating(*program, shots));
-    // Further down, below the ratings, the row of its list names the road's
-    // list.
-    // The screen is scrolled by a row still on it.
-    for (int step = 0; step < 8 && !control.frame("place.lists"); ++step) {
-      std::string row = "place.save";
-      for (const char* shown : {"place.rating.1", "place.rating.0", "place.note"}) {
-        if (control.frame(shown)) {
-          row = shown;
-          break;
-        }
-      }
-      ASSERT_TRUE(control.scroll(row, 0, 150)) << control.error();
-      ASSERT_TRUE(control.waitForIdle()) << control.error();
-    }
-    ASSERT_TRUE(control.frame("place.lists")) << "no list row: " << control.error();
-    EXPECT_THAT(control.texts("place.lists"), ::testing::Contains(kRoadList))
-        << "the list did not come back";
-    // Ana's rating shows once, as before the log-out: as the own agreement
-    // ("Me" with her text).
-    std::vector<std::vector<std::string>> anasRows;
-    for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
-      const auto texts = control.texts("place.rating." + std::to_string(row));
-      for (const std::string& text : texts) {
-        if (text.find(kOtherRating) != std::string::npos) anasRows.push_back(texts);
-      }
-    }
-    ASSERT_EQ(anasRows.size(), 1u) << ::testing::PrintToString(control.texts());
-    EXPECT_THAT(anasRows[0], ::testing::Contains("Me")) << "the agreement is not the own one";
-    EXPECT_THAT(anasRows[0], ::testing::Not(::testing::Contains(kOtherUser)));
+    ASSERT_NO_FATAL_FAILURE(findTheListAndTheAgreement(*program));
     screenshot(*program, shots + "-place-list");
     stopProgram(*program);
   }
@@ -640,13 +637,9 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
   // found by name, shows in its popover as saved, with its note and the
   // rating. Screenshots named from `shots`.
   void logInAndFindEverythingOnATablet(const std::string& shots, const std::string& logName) {
-    auto program = startRoadProgram(logName, {"--idiom", "tablet", "--window-scale", "1"});
-    ASSERT_TRUE(program);
+    std::unique_ptr<orvtest::DesktopProgram> program;
+    ASSERT_NO_FATAL_FAILURE(startRoadProgramAtTheMap(logName, kRoadTablet, &program));
     auto& control = program->control();
-    if (control.waitForView("tutorial.skip", 5)) {
-      ASSERT_TRUE(control.tap("tutorial.skip")) << control.error();
-    }
-    ASSERT_TRUE(control.waitForView("map")) << control.error();
     ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
     ASSERT_NO_FATAL_FAILURE(logInFromTheProfile(*program, shots));
     // Escape closes the profile's popover.
@@ -658,6 +651,8 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
 
     ASSERT_NO_FATAL_FAILURE(openPlaceFromSearch(*program));
     ASSERT_NO_FATAL_FAILURE(findPinNoteAndRating(*program, shots));
+    ASSERT_NO_FATAL_FAILURE(findTheListAndTheAgreement(*program));
+    screenshot(*program, shots + "-place-list");
     stopProgram(*program);
   }
 
@@ -678,6 +673,13 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     EXPECT_TRUE(orvtest::pollUntil(180, [&] {
       return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
     })) << "the rating did not come back";
+    // The agreement with Ana's rating comes back too with her rating, on its
+    // place.
+    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
+      return orvtest::hubValue(storage_,
+                               "select count(*) from Recommendation where recommendationID is not "
+                               "null and mapobj_id is not null") >= 1;
+    })) << "the agreement did not come back";
   }
 
   // On the place screen (or popover) of the road's place after a log-in:
@@ -690,6 +692,38 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
     EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
     screenshot(program, shots + "-place-note");
+  }
+
+  // Further down the place screen after a log-in, below the ratings: the
+  // row of its list names the road's list, and Ana's rating shows once, as
+  // before the log-out: as the own agreement ("Me" with her text).
+  static void findTheListAndTheAgreement(orvtest::DesktopProgram& program) {
+    auto& control = program.control();
+    // The screen is scrolled by a row still on it.
+    for (int step = 0; step < 8 && !control.frame("place.lists"); ++step) {
+      std::string row = "place.save";
+      for (const char* shown : {"place.rating.1", "place.rating.0", "place.note"}) {
+        if (control.frame(shown)) {
+          row = shown;
+          break;
+        }
+      }
+      ASSERT_TRUE(control.scroll(row, 0, 150)) << control.error();
+      ASSERT_TRUE(control.waitForIdle()) << control.error();
+    }
+    ASSERT_TRUE(control.frame("place.lists")) << "no list row: " << control.error();
+    EXPECT_THAT(control.texts("place.lists"), ::testing::Contains(kRoadList))
+        << "the list did not come back";
+    std::vector<std::vector<std::string>> anasRows;
+    for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
+      const auto texts = control.texts("place.rating." + std::to_string(row));
+      for (const std::string& text : texts) {
+        if (text.find(kOtherRating) != std::string::npos) anasRows.push_back(texts);
+      }
+    }
+    ASSERT_EQ(anasRows.size(), 1u) << ::testing::PrintToString(control.texts());
+    EXPECT_THAT(anasRows[0], ::testing::Contains("Me")) << "the agreement is not the own one";
+    EXPECT_THAT(anasRows[0], ::testing::Not(::testing::Contains(kOtherUser)));
   }
 
   // On the map: the place found by name and opened from its bubble, as the
@@ -705,10 +739,150 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
   }
 
-  // Takes the screenshot `name` and returns it; on the tablet it also
-  // checks that the view `next` (when named), tapped after it, lies inside
-  // the window.
-  using Look = std::function<gfx::Image(const std::string& name, const char* next)>;
+  // From the open article's lists button: "Add to List" offers "Create a
+  // List", whose name is typed and saved; back on "Add to List" the new
+  // list, empty, is tapped and holds the place.
+  static void putThePlaceInANewList(orvtest::ControlChannel& control, const Look& look,
+                                    const std::string& shots) {
+    ASSERT_TRUE(control.tap("article.lists")) << control.error();
+    ASSERT_TRUE(control.waitForView("lists.create")) << control.error();
+    EXPECT_TRUE(control.showsText("Add to List"));
+    EXPECT_TRUE(control.showsText("Create a List"));
+    EXPECT_FALSE(control.frame("lists.savedPlaces")) << "Saved Places is not a list to add to";
+    look(shots + "a-add-to-list", "lists.create");
+    ASSERT_TRUE(control.tap("lists.create")) << control.error();
+    ASSERT_TRUE(control.waitForView("listName.name")) << control.error();
+    ASSERT_TRUE(control.type("listName.name", kRoadList)) << control.error();
+    look(shots + "b-list-name", "listName.save");
+    ASSERT_TRUE(control.tap("listName.save")) << control.error();
+    ASSERT_TRUE(control.waitForView("lists.create")) << control.error();
+    EXPECT_FALSE(control.frame("listName.name")) << "the name screen stayed";
+    ASSERT_TRUE(orvtest::pollUntil(30, [&] { return showsRoadList(control, "0 items"); }))
+        << "the new list is not offered: " << ::testing::PrintToString(control.texts());
+    ASSERT_TRUE(control.tap(*roadListRow(control))) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return showsRoadList(control, "1 item"); }))
+        << "the place did not go into the list: " << ::testing::PrintToString(control.texts());
+    look(shots + "c-in-the-list", nullptr);
+  }
+
+  // From the map's lists button: the new list holds the place, which Saved
+  // Places and Notes count too; the list's own screen shows it. Done closes
+  // the lists.
+  static void findThePlaceInTheLists(orvtest::ControlChannel& control, const Look& look,
+                                     const std::string& shots) {
+    ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
+    ASSERT_TRUE(control.waitForView("lists.savedPlaces")) << control.error();
+    EXPECT_TRUE(showsRoadList(control, "1 item")) << ::testing::PrintToString(control.texts());
+    EXPECT_THAT(control.texts("lists.savedPlaces"), ::testing::Contains("1 item"));
+    EXPECT_THAT(control.texts("lists.notes"), ::testing::Contains("1 item"));
+    look(shots + "a-lists", "lists.done");
+    ASSERT_TRUE(roadListRow(control)) << ::testing::PrintToString(control.texts());
+    ASSERT_TRUE(control.tap(*roadListRow(control))) << control.error();
+    ASSERT_TRUE(control.waitForView("places.row.0.0")) << control.error();
+    EXPECT_TRUE(control.showsText(kRoadList)) << "the list's screen is not titled by its name";
+    EXPECT_THAT(control.texts("places.row.0.0"), ::testing::Contains("Palácio da Bolsa"));
+    EXPECT_FALSE(control.frame("places.row.0.1")) << "the list holds more than the place";
+    look(shots + "b-list", "places.row.0.0");
+    ASSERT_TRUE(control.tap("nav.back")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("lists.done")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.bookmarks")) << control.error();
+    EXPECT_FALSE(control.frame("lists.savedPlaces")) << "the lists stayed";
+  }
+
+  // She pins the place the road's user saved (the one place in the store,
+  // with the map ids its device sends; the store may be laid anew by the
+  // sign-up's sync, which brings it back) and rates it with her text; the
+  // rating's Hub id.
+  void rateTheSavedPlaceAs(const OtherTraveller& ana, std::int64_t* rating) {
+    std::optional<std::int64_t> bolsaUnique;
+    std::optional<std::int64_t> bolsaCatalogue;
+    ASSERT_TRUE(orvtest::pollUntil(120, [&] {
+      bolsaUnique = orvtest::hubValue(storage_, "select uniqueID from MapObject");
+      bolsaCatalogue = orvtest::hubValue(storage_, "select Orvane_ID from MapObject");
+      return bolsaUnique || bolsaCatalogue;
+    })) << "the saved place is not in the store";
+    std::string problem;
+    const auto rated = ana.rate(bolsaUnique, bolsaCatalogue, 1, kOtherRating, &problem);
+    ASSERT_TRUE(rated) << problem;
+    *rating = rated->rating;
+  }
+
+  // A sync brought the rating with this Hub id into the store.
+  void waitForTheRating(std::int64_t rating) {
+    EXPECT_TRUE(orvtest::pollUntil(
+        180,
+        [&] {
+          return orvtest::hubValue(storage_, "select count(*) from Recommendation where hub_id=" +
+                                                 std::to_string(rating)) >= 1;
+        }))
+        << "Ana's rating did not come with the sync\n"
+        << hub_->output();
+  }
+
+  // On the open place screen: Ana's rating below the own one; its detail
+  // agrees with it, and back on the place screen the own agreement stands
+  // for her rating; the Hub tells Ana.
+  void agreeWithAnasRating(orvtest::ControlChannel& control, const Look& look,
+                           const OtherTraveller& ana, const std::string& shots) {
+    ASSERT_TRUE(control.scroll("place.rate", 0, 400)) << control.error();
+    const auto anasRow = [&]() -> std::optional<std::string> {
+      for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
+        const std::string id = "place.rating." + std::to_string(row);
+        for (const std::string& text : control.texts(id)) {
+          if (text.find(kOtherRating) != std::string::npos) return id;
+        }
+      }
+      return std::nullopt;
+    };
+    ASSERT_TRUE(orvtest::pollUntil(60, [&] { return anasRow().has_value(); }))
+        << "Ana's rating is not on the place screen: " << ::testing::PrintToString(control.texts());
+    EXPECT_TRUE(control.waitForView("place.rating.1")) << "the own rating is not shown beside it";
+    look(shots + "k-place-with-anas-rating", nullptr);
+    ASSERT_TRUE(control.tap(*anasRow())) << control.error();
+    ASSERT_TRUE(control.waitForView("ratingDetail.agree")) << control.error();
+    EXPECT_TRUE(control.showsText(kOtherUser));
+    EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("Agree"));
+    look(shots + "l-anas-rating", "ratingDetail.agree");
+    ASSERT_TRUE(control.tap("ratingDetail.agree")) << control.error();
+    if (control.waitForText("Go online", 1)) {
+      ASSERT_TRUE(control.tapTitled("sheet.button.", "Go online")) << control.error();
+    }
+    ASSERT_TRUE(control.waitForIdle()) << control.error();
+    EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("You have agreed"));
+    EXPECT_TRUE(control.showsText(kOtherUser)) << "the agreed rating lost its author";
+    look(shots + "m-agreed", nullptr);
+    // Back on the place screen, where it was scrolled to, the own agreement
+    // stands for Ana's rating: a row of "Me" with her text and mark (under the
+    // agreed mark), once, beside the own rating.
+    ASSERT_TRUE(control.tap("nav.back")) << control.error();
+    ASSERT_TRUE(control.waitForView("place.rating.0")) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(30,
+                                   [&] {
+                                     const auto row = anasRow();
+                                     return row && ::testing::Matches(::testing::Contains("Me"))(
+                                                       control.texts(*row));
+                                   }))
+        << "no agreement in Ana's place: " << ::testing::PrintToString(control.texts());
+    int anasRows = 0;
+    for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
+      for (const std::string& text : control.texts("place.rating." + std::to_string(row))) {
+        if (text.find(kOtherRating) != std::string::npos) ++anasRows;
+      }
+    }
+    EXPECT_EQ(anasRows, 1) << ::testing::PrintToString(control.texts());
+    look(shots + "n-place-after-agreeing", nullptr);
+    EXPECT_TRUE(orvtest::pollUntil(
+        180,
+        [&] {
+          std::string ignored;
+          for (const std::string& message : ana.notifications(&ignored)) {
+            if (message == std::string(kRoadUser) + " Costa agrees with your rating.") return true;
+          }
+          return false;
+        }))
+        << "the agreement did not reach the Hub\n"
+        << hub_->output();
+  }
 
   // From the own profile's sign-up row: the e-mail sign-up, until the
   // profile says so.
@@ -945,25 +1119,7 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   // A list of the user's own, from the article's lists button: "Add to
   // List" offers "Create a List", whose name is typed and saved; back on
   // "Add to List" the new list, empty, is tapped and holds the place.
-  ASSERT_TRUE(control.tap("article.lists")) << control.error();
-  ASSERT_TRUE(control.waitForView("lists.create")) << control.error();
-  EXPECT_TRUE(control.showsText("Add to List"));
-  EXPECT_TRUE(control.showsText("Create a List"));
-  EXPECT_FALSE(control.frame("lists.savedPlaces")) << "Saved Places is not a list to add to";
-  screenshot(*program, "phone-07a-add-to-list");
-  ASSERT_TRUE(control.tap("lists.create")) << control.error();
-  ASSERT_TRUE(control.waitForView("listName.name")) << control.error();
-  ASSERT_TRUE(control.type("listName.name", kRoadList)) << control.error();
-  screenshot(*program, "phone-07b-list-name");
-  ASSERT_TRUE(control.tap("listName.save")) << control.error();
-  ASSERT_TRUE(control.waitForView("lists.create")) << control.error();
-  EXPECT_FALSE(control.frame("listName.name")) << "the name screen stayed";
-  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return showsRoadList(control, "0 items"); }))
-      << "the new list is not offered: " << ::testing::PrintToString(control.texts());
-  ASSERT_TRUE(control.tap(*roadListRow(control))) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return showsRoadList(control, "1 item"); }))
-      << "the place did not go into the list: " << ::testing::PrintToString(control.texts());
-  screenshot(*program, "phone-07c-in-the-list");
+  ASSERT_NO_FATAL_FAILURE(putThePlaceInANewList(control, look, "phone-07"));
   ASSERT_TRUE(control.tap("nav.back")) << control.error();
   ASSERT_TRUE(control.waitForView("article.done")) << control.error();
 
@@ -991,22 +1147,7 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   // The lists, from the map's lists button: the new list holds the place,
   // which Saved Places and Notes count too; the list's own screen shows it.
   ASSERT_TRUE(control.tap("nav.back")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
-  ASSERT_TRUE(control.waitForView("lists.savedPlaces")) << control.error();
-  EXPECT_TRUE(showsRoadList(control, "1 item")) << ::testing::PrintToString(control.texts());
-  EXPECT_THAT(control.texts("lists.savedPlaces"), ::testing::Contains("1 item"));
-  EXPECT_THAT(control.texts("lists.notes"), ::testing::Contains("1 item"));
-  screenshot(*program, "phone-10a-lists");
-  ASSERT_TRUE(roadListRow(control)) << ::testing::PrintToString(control.texts());
-  ASSERT_TRUE(control.tap(*roadListRow(control))) << control.error();
-  ASSERT_TRUE(control.waitForView("places.row.0.0")) << control.error();
-  EXPECT_TRUE(control.showsText(kRoadList)) << "the list's screen is not titled by its name";
-  EXPECT_THAT(control.texts("places.row.0.0"), ::testing::Contains("Palácio da Bolsa"));
-  EXPECT_FALSE(control.frame("places.row.0.1")) << "the list holds more than the place";
-  screenshot(*program, "phone-10b-list");
-  ASSERT_TRUE(control.tap("nav.back")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("lists.done")) << control.error();
-  ASSERT_TRUE(control.waitForView("map.bookmarks")) << control.error();
+  ASSERT_NO_FATAL_FAILURE(findThePlaceInTheLists(control, look, "phone-10"));
 
   // Sign-up from the side menu's profile; the local Hub counts every new
   // address as verified.
@@ -1028,18 +1169,9 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(roadId) << problem;
   ASSERT_TRUE(ana.follow(*roadId, &problem)) << problem;
   // She has been to the Palácio da Bolsa too: she pins and rates it from
-  // her device (the place as the road's user saved it).
-  // The one place saved so far, with the map ids its device sends (the
-  // store may be laid anew by the sign-up's sync, which brings it back).
-  std::optional<std::int64_t> bolsaUnique;
-  std::optional<std::int64_t> bolsaCatalogue;
-  ASSERT_TRUE(orvtest::pollUntil(120, [&] {
-    bolsaUnique = orvtest::hubValue(storage_, "select uniqueID from MapObject");
-    bolsaCatalogue = orvtest::hubValue(storage_, "select Orvane_ID from MapObject");
-    return bolsaUnique || bolsaCatalogue;
-  })) << "the saved place is not in the store";
-  const auto anasRating = ana.rate(bolsaUnique, bolsaCatalogue, 1, kOtherRating, &problem);
-  ASSERT_TRUE(anasRating) << problem;
+  // her device.
+  std::int64_t anasRating = 0;
+  ASSERT_NO_FATAL_FAILURE(rateTheSavedPlaceAs(ana, &anasRating));
 
   // The profile: a longer name and a picture.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
@@ -1087,78 +1219,13 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   // Following Ana brought her rating of the Palácio da Bolsa with the next
   // sync: the place screen shows it below the own one. Its detail agrees
   // with it; the Hub tells Ana.
-  EXPECT_TRUE(orvtest::pollUntil(
-      180,
-      [&] {
-        return orvtest::hubValue(storage_, "select count(*) from Recommendation where hub_id=" +
-                                               std::to_string(anasRating->rating)) >= 1;
-      }))
-      << "Ana's rating did not come with the sync\n"
-      << hub_->output();
+  ASSERT_NO_FATAL_FAILURE(waitForTheRating(anasRating));
   // Back on Porto's map from the menu, the place found by name.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_NO_FATAL_FAILURE(tapMenuMap(control, "Porto"));
   ASSERT_TRUE(control.waitForView("map")) << control.error();
   ASSERT_NO_FATAL_FAILURE(openPlace());
-  ASSERT_TRUE(control.scroll("place.rate", 0, 400)) << control.error();
-  const auto anasRow = [&]() -> std::optional<std::string> {
-    for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
-      const std::string id = "place.rating." + std::to_string(row);
-      for (const std::string& text : control.texts(id)) {
-        if (text.find(kOtherRating) != std::string::npos) return id;
-      }
-    }
-    return std::nullopt;
-  };
-  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return anasRow().has_value(); }))
-      << "Ana's rating is not on the place screen: " << ::testing::PrintToString(control.texts());
-  EXPECT_TRUE(control.waitForView("place.rating.1")) << "the own rating is not shown beside it";
-  screenshot(*program, "phone-21k-place-with-anas-rating");
-  ASSERT_TRUE(control.tap(*anasRow())) << control.error();
-  ASSERT_TRUE(control.waitForView("ratingDetail.agree")) << control.error();
-  EXPECT_TRUE(control.showsText(kOtherUser));
-  EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("Agree"));
-  screenshot(*program, "phone-21l-anas-rating");
-  ASSERT_TRUE(control.tap("ratingDetail.agree")) << control.error();
-  if (control.waitForText("Go online", 1)) {
-    ASSERT_TRUE(control.tapTitled("sheet.button.", "Go online")) << control.error();
-  }
-  ASSERT_TRUE(control.waitForIdle()) << control.error();
-  EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("You have agreed"));
-  EXPECT_TRUE(control.showsText(kOtherUser)) << "the agreed rating lost its author";
-  screenshot(*program, "phone-21m-agreed");
-  // Back on the place screen, where it was scrolled to, the own agreement
-  // stands for Ana's rating: a row of "Me" with her text and mark (under the
-  // agreed mark), once, beside the own rating.
-  ASSERT_TRUE(control.tap("nav.back")) << control.error();
-  ASSERT_TRUE(control.waitForView("place.rating.0")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(30,
-                                 [&] {
-                                   const auto row = anasRow();
-                                   return row && ::testing::Matches(::testing::Contains("Me"))(
-                                                     control.texts(*row));
-                                 }))
-      << "no agreement in Ana's place: " << ::testing::PrintToString(control.texts());
-  int anasRows = 0;
-  for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
-    for (const std::string& text : control.texts("place.rating." + std::to_string(row))) {
-      if (text.find(kOtherRating) != std::string::npos) ++anasRows;
-    }
-  }
-  EXPECT_EQ(anasRows, 1) << ::testing::PrintToString(control.texts());
-  screenshot(*program, "phone-21n-place-after-agreeing");
-  EXPECT_TRUE(orvtest::pollUntil(180,
-                                 [&] {
-                                   std::string ignored;
-                                   for (const std::string& message : ana.notifications(&ignored)) {
-                                     if (message ==
-                                         std::string(kRoadUser) + " Costa agrees with your rating.")
-                                       return true;
-                                   }
-                                   return false;
-                                 }))
-      << "the agreement did not reach the Hub\n"
-      << hub_->output();
+  ASSERT_NO_FATAL_FAILURE(agreeWithAnasRating(control, look, ana, "phone-21"));
   ASSERT_TRUE(control.tap("nav.back")) << control.error();
   ASSERT_TRUE(control.waitForView("nav.menu")) << control.error();
 
@@ -1183,7 +1250,7 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
 
   // A hotel: its availability for a night from today, its place screen and
   // its booking link.
-  ASSERT_NO_FATAL_FAILURE(bookHotel(*program, "phone-21o"));
+  ASSERT_NO_FATAL_FAILURE(bookHotel(*program, look, false, "phone-21o"));
 
   // The settings, from the side menu's foot.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
@@ -1222,15 +1289,14 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
 
 // The same road on a tablet at one pixel a point (768 x 1024): the map
 // screen's toolbar instead of the side menu, the place in a popover beside
-// its pin, the own profile and the notifications from the toolbar, the map
-// store's catalogue in the popover of My Maps beside the map. Each screen
-// lies inside the window. A suite of its own, so that it runs beside the
-// phone's.
+// its pin, the lists, the own profile, the notifications and Top Places
+// from the toolbar, the map store's catalogue in the popover of My Maps
+// beside the map. Each screen lies inside the window. A suite of its own,
+// so that it runs beside the phone's.
 class TabletRoadDesktopTest : public RoadDesktopTest {};
 
 TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
-  auto program =
-      startRoadProgram("orvane-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
+  auto program = startRoadProgram("orvane-tablet.log", kRoadTablet);
   ASSERT_TRUE(program);
   auto& control = program->control();
   gfx::Image shot;
@@ -1327,12 +1393,22 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   })) << "the article shows no text";
   inWindow("article.done");
   inWindow("article.page");
-  ASSERT_TRUE(control.tap("article.done")) << control.error();
+  // A list of the user's own, from the article's lists button: "Add to
+  // List" in a popover below it, inside the window. Its Done closes it and
+  // the article with it, back on the place's popover.
+  ASSERT_NO_FATAL_FAILURE(putThePlaceInANewList(control, lookAndCheck, "tablet-05"));
+  inWindow("lists.done");
+  ASSERT_TRUE(control.tap("lists.done")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("lists.create")) << "Add to List stayed";
+  EXPECT_FALSE(control.frame("article.done")) << "the article stayed";
   ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  look("tablet-05d-lists-done");
 
-  // Save with a colour, and a note.
-  ASSERT_TRUE(control.tap("place.save")) << control.error();
-  ASSERT_TRUE(control.waitForView("pinColor.3")) << "no colours after Save: " << control.error();
+  // The place in the list is pinned with it: the popover shows it saved and
+  // offers the colours; one is picked, and a note added.
+  ASSERT_TRUE(control.waitForView("pinColor.3"))
+      << "no colours for the listed place: " << control.error();
   EXPECT_TRUE(control.showsText("Saved"));
   ASSERT_TRUE(control.tap("pinColor.3")) << control.error();
   ASSERT_TRUE(control.waitForIdle()) << control.error();
@@ -1347,8 +1423,12 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   EXPECT_TRUE(control.showsText("Closed on Mondays")) << "the note is not shown";
   look("tablet-08-note-saved");
 
-  // Sign-up from the toolbar's user button, once the place's popover went.
+  // The lists from the toolbar's lists button, in a popover, once the
+  // place's popover went.
   ASSERT_NO_FATAL_FAILURE(closePopover("place.save"));
+  ASSERT_NO_FATAL_FAILURE(findThePlaceInTheLists(control, lookAndCheck, "tablet-08"));
+
+  // Sign-up from the toolbar's user button.
   ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
   ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
   EXPECT_TRUE(control.showsText("Sign up and share your ratings"));
@@ -1363,6 +1443,9 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   const auto roadId = ana.userWithAddress(kRoadEmail, &problem);
   ASSERT_TRUE(roadId) << problem;
   ASSERT_TRUE(ana.follow(*roadId, &problem)) << problem;
+  // She rates the Palácio da Bolsa too.
+  std::int64_t anasRating = 0;
+  ASSERT_NO_FATAL_FAILURE(rateTheSavedPlaceAs(ana, &anasRating));
 
   // The profile editor: a longer name and a picture.
   ASSERT_TRUE(control.tapWhenShown("profile.edit")) << control.error();
@@ -1396,6 +1479,14 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   }
   ASSERT_TRUE(control.waitForView("map.myMaps")) << control.error();
 
+  // Following Ana brought her rating with the next sync: the place's
+  // popover shows it below the own one, its detail (pushed in the popover)
+  // agrees with it, and the Hub tells Ana.
+  ASSERT_NO_FATAL_FAILURE(waitForTheRating(anasRating));
+  ASSERT_NO_FATAL_FAILURE(openPlace(""));
+  ASSERT_NO_FATAL_FAILURE(agreeWithAnasRating(control, lookAndCheck, ana, "tablet-19"));
+  ASSERT_NO_FATAL_FAILURE(closePopover("place.save"));
+
   // The map store from My Maps' add button, in the same popover; Monaco
   // downloaded, installed and shown; Porto again from My Maps.
   ASSERT_TRUE(control.tapWhenShown("map.myMaps")) << control.error();
@@ -1424,6 +1515,10 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
             width * height / 4)
       << "the map screen does not show Porto again";
   ASSERT_NO_FATAL_FAILURE(closePopover(*portoRow));
+
+  // A hotel: Top Places from Browse in a popover, its hotel search pushed
+  // there; the hotel's popover with its photo, price and booking link.
+  ASSERT_NO_FATAL_FAILURE(bookHotel(*program, lookAndCheck, true, "tablet-25a"));
 
   // The settings, from the own profile's "Settings & More" (with a Hub the
   // user's button takes the settings button's place in the toolbar).

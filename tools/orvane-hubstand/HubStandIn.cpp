@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -1625,7 +1626,10 @@ struct HubStandIn::Impl {
     if (!bytes) return hubFailure(404, 404, "no such file");
     Answer answer;
     answer.raw = std::move(*bytes);
-    answer.contentType = folder == "users" ? "image/png" : "image/jpeg";
+    // Profile pictures are PNG; a photo is JPEG unless it starts as a PNG
+    // does (the demo's hotel photos are drawn as PNG).
+    const bool png = answer.raw.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8));
+    answer.contentType = folder == "users" || png ? "image/png" : "image/jpeg";
     return answer;
   }
 
