@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -608,6 +609,22 @@ void DesktopWindow::keyDown(const SDL_Event& event) {
   }
 }
 
+namespace {
+
+// Where the window's own subview holding `view` stands among the window's
+// subviews (-1 when `view` is not in it): the later one is drawn on top.
+long windowLayerOf(const ui::Window& window, const ui::View* view) {
+  while (view && view->superview() && view->superview() != &window) view = view->superview();
+  if (!view || view->superview() != &window) return -1;
+  const auto& layers = window.subviews();
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].get() == view) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool DesktopWindow::escape() {
   // The frontmost thing that can be dismissed, in the order they lie on
   // each other: alerts, action sheets, popovers, then the screens.
@@ -623,15 +640,27 @@ bool DesktopWindow::escape() {
     sheets.back()->userTappedOutside();
     return true;
   }
-  if (const auto popovers = ui::PopoverController::visiblePopovers(); !popovers.empty()) {
-    popovers.back()->userTappedOutside();
-    return true;
-  }
   ui::Window* key = keyWindow();
-  if (!key) return false;
-  std::shared_ptr<ui::ViewController> front = key->rootViewController();
+  std::shared_ptr<ui::ViewController> front = key ? key->rootViewController() : nullptr;
+  if (front) {
+    while (auto presented = front->presentedViewController()) front = presented;
+  }
+  // A popover goes first unless a screen was presented over it since (an
+  // article opened from a place's popover): whatever the window added last
+  // lies on top.
+  if (const auto popovers = ui::PopoverController::visiblePopovers(); !popovers.empty()) {
+    const auto& popover = popovers.back();
+    const auto content = popover->contentViewController();
+    const bool presentedAbove =
+        key && front && front->presentingViewController() && front->isViewLoaded() && content &&
+        content->isViewLoaded() &&
+        windowLayerOf(*key, front->view().get()) > windowLayerOf(*key, content->view().get());
+    if (!presentedAbove) {
+      popover->userTappedOutside();
+      return true;
+    }
+  }
   if (!front) return false;
-  while (auto presented = front->presentedViewController()) front = presented;
   if (front->presentingViewController() &&
       front->modalPresentationStyle() == ui::ModalPresentationStyle::Popover) {
     if (auto popover = front->popoverPresentationController()) {

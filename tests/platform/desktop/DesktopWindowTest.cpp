@@ -25,6 +25,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -348,6 +350,49 @@ TEST_F(DesktopWindowTest, EscapeDismissesTheFrontmostAlertOrModalScreenButNeverG
   runFor(0.2);
   EXPECT_EQ(nav->viewControllers().size(), 2u);
   EXPECT_EQ(taps.size(), 1u);
+}
+
+TEST_F(DesktopWindowTest, EscapeDismissesWhatLiesOnTopOfAPopoverBeforeThePopover) {
+  ui::Application& app = ui::Application::sharedApplication();
+  app.setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+  app.setScreenScale(1);
+  ui::Screen::mainScreen().setIdiom(ui::UserInterfaceIdiom::Pad);
+  ASSERT_NO_FATAL_FAILURE(open(nullptr, 1));
+  // A place's popover, an article presented over it, and a list chooser
+  // presented as a popover from the article: what a tablet shows when a
+  // place is added to a list from its article.
+  auto place = std::make_shared<ui::PopoverController>(std::make_shared<ui::ViewController>());
+  place->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+      {100, 100, 10, 10}, *screen_->view(), ui::kPopoverArrowDirectionAny, false);
+  auto article = std::make_shared<ui::ViewController>();
+  article->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
+      ui::BarButtonSystemItem::Cancel, ui::makeAction("close", [&](ui::Object*) {
+        screen_->dismissViewControllerAnimatedCompletion(false);
+      })));
+  auto articleNav = std::make_shared<ui::NavigationController>(article);
+  screen_->presentViewControllerAnimatedCompletion(articleNav, false);
+  auto lists = std::make_shared<ui::ViewController>();
+  lists->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
+  lists->popoverPresentationController()->setSourceView(article->view());
+  lists->popoverPresentationController()->setSourceRect({20, 80, 40, 30});
+  articleNav->presentViewControllerAnimatedCompletion(lists, false);
+  runFor(0.1);
+  ASSERT_EQ(articleNav->presentedViewController(), lists);
+  ASSERT_TRUE(place->isPopoverVisible());
+
+  // The list chooser first, then the article, then the place's popover.
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.2);
+  EXPECT_EQ(articleNav->presentedViewController(), nullptr);
+  EXPECT_EQ(screen_->presentedViewController(), articleNav);
+  EXPECT_TRUE(place->isPopoverVisible());
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.2);
+  EXPECT_EQ(screen_->presentedViewController(), nullptr);
+  EXPECT_TRUE(place->isPopoverVisible());
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.2);
+  EXPECT_FALSE(place->isPopoverVisible());
 }
 
 TEST_F(DesktopWindowTest, AnEscapeWhileAScreenOpensClosesItWhenItShowsUnlessAClickCameFirst) {
