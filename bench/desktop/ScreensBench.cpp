@@ -24,7 +24,9 @@
 //   BM_SignUpToSavedPlaces   tablet: the e-mail sign-up's "Join", opened from
 //                            the saved places' banner against the scripted
 //                            Hub peer, to the saved places signed up
-// Taps go to window pixels, as the window tests tap them; the pictures before
+// Taps go to window pixels, as the window tests tap them (the place's
+// abstract and the sign-up's Join where the control channel finds their
+// views); the pictures before
 // and after each go to build/test-output/desktop/bench/. Skipped, with the
 // reason, without the extract, the programs or the virtual X server.
 #include <chrono>
@@ -302,20 +304,25 @@ void BM_AbstractToArticle(benchmark::State& state) {
     auto program = p.start(kTablet);
     if (!program) return state.SkipWithError(p.error.c_str());
     // The Palácio da Bolsa from the search, its callout, then its place
-    // popover, where the abstract lies at the foot.
+    // popover, where the abstract lies: found by their views, tapped where
+    // the window shows them.
     if (!waitForSettledMap(*program)) {
       Porto::end(std::move(program));
       return state.SkipWithError("the map did not settle");
     }
     program->zoomInWithDoubleClicks(384, 540, 3);
-    program->click(230, 42);
-    program->captureWhenSteady(20, 0.3);
-    program->typeText("Bolsa");
-    program->captureWhenSteady(kTimeoutSeconds, 0.3);
-    program->click(200, 110);
-    program->captureWhenSteady(kTimeoutSeconds, 0.3);
-    program->click(380, 445);
-    const Opening opening = tap(*program, 392, 930, "abstract");
+    orvtest::ControlChannel& c = program->control();
+    const bool ready = c.type("map.search", "Bolsa") && c.waitForView("search.result.0") &&
+                       c.tap("search.result.0") && c.waitForView("map.callout") &&
+                       c.tap("map.callout") && c.waitForView("place.abstract") && c.waitForIdle();
+    const auto abstract = ready ? c.frame("place.abstract") : std::nullopt;
+    if (!abstract) {
+      const std::string why = "the place popover did not show: " + c.error();
+      Porto::end(std::move(program));
+      return state.SkipWithError(why.c_str());
+    }
+    const Opening opening = tap(*program, abstract->x + abstract->width / 2,
+                                abstract->y + abstract->height / 2, "abstract");
     Porto::end(std::move(program));
     if (!record(state, opening, firstSum)) return;
   }

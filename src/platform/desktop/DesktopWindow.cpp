@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <vector>
 
 #include <SDL.h>
@@ -13,6 +14,8 @@
 #include "platform/base/Log.h"
 #include "platform/desktop/DisplayWatch.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -119,6 +122,20 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const int width = std::max(1, static_cast<int>(std::lround(screen.width * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(screen.height * scale)));
+  // The first picture's bitmap, at the size the window's snapshot takes
+  // (points at the screen's scale), made and cleared while the program
+  // starts; another size at the first frame makes its own.
+  const double screenScale = ui::Screen::mainScreen().scale();
+  const int frameWidth = static_cast<int>(std::lround(screen.width * screenScale));
+  const int frameHeight = static_cast<int>(std::lround(screen.height * screenScale));
+  window->firstFrame_ = std::async(std::launch::async, [frameWidth, frameHeight] {
+    auto bitmap = gfx::BitmapContext::create(frameWidth, frameHeight, gfx::BitmapFormat::RGBX);
+    if (bitmap) {
+      bitmap->setFillColor(gfx::Color::black());
+      bitmap->fillRect(gfx::Rect(0, 0, frameWidth, frameHeight));
+    }
+    return bitmap;
+  });
   // Made hidden and shown once its renderer is there: a renderer that needs
   // another kind of window makes it anew, and a shown window would be hidden
   // and shown again, which the lifecycle would take for a second start.
@@ -239,6 +256,7 @@ bool DesktopWindow::drawIfChanged() {
   ui::Window* key = keyWindow();
   if (!key || !renderer_ || displayEnded()) return false;
   if (drawn_ && ui::screenChangeCount() == drawnChangeCount_) return false;
+  if (firstFrame_.valid()) frame_ = firstFrame_.get();
   // Drawn into the bitmap kept from the frame before: a new one of this
   // size for every frame would cost its allocation, its first touch of every
   // page and a copy, which kept the main loop busy while screens changed.

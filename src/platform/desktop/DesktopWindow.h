@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -186,6 +187,10 @@ class DesktopWindow : public base::RunLoopWaiter {
   SDL_Renderer* renderer_ = nullptr;
   // The window's last picture, drawn over for the next one.
   std::unique_ptr<gfx::BitmapContext> frame_;
+  // The bitmap of the first picture, made on a worker while the program
+  // starts: the first touch of its megabytes costs the main loop a tenth of
+  // a second on a loaded machine, just before the first frame.
+  std::future<std::unique_ptr<gfx::BitmapContext>> firstFrame_;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
