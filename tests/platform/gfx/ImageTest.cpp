@@ -17,6 +17,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "support/TempDir.h"
 
