@@ -1,6 +1,7 @@
 #include "platform/gfx/BitmapContext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <cairo.h>
 
@@ -27,6 +29,11 @@ struct BitmapContext::Impl {
   bool cleared = false;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  // Per saved graphics state, whether cairo's state was saved with it. Every
+  // drawing sets and restores what it uses, so the clip is the only cairo
+  // state a graphics state holds: cairo's is saved when a clip is added
+  // (the map renderer saves per feature and clips per tile).
+  std::vector<bool> cairoSaved;
   ~Impl() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
@@ -199,10 +206,12 @@ BitmapContext::BitmapContext(int width, int height, BitmapFormat format, Origin 
 BitmapContext::~BitmapContext() = default;
 
 void BitmapContext::onSave() {
-  cairo_save(impl_->cr);
+  impl_->cairoSaved.push_back(false);
 }
 void BitmapContext::onRestore() {
-  cairo_restore(impl_->cr);
+  if (impl_->cairoSaved.empty()) return;
+  if (impl_->cairoSaved.back()) cairo_restore(impl_->cr);
+  impl_->cairoSaved.pop_back();
 }
 
 namespace {
@@ -293,6 +302,10 @@ void BitmapContext::onStroke(const Path& path, const AffineTransform& userToBase
 
 void BitmapContext::onClip(const Path& path, FillRule rule) {
   cairo_t* cr = impl_->cr;
+  if (!impl_->cairoSaved.empty() && !impl_->cairoSaved.back()) {
+    cairo_save(cr);
+    impl_->cairoSaved.back() = true;
+  }
   cairo_matrix_t saved;
   cairo_get_matrix(cr, &saved);
   setMatrix(cr, baseToDevice());
@@ -514,6 +527,23 @@ void BitmapContext::onShowGlyphs(const GlyphRun& run) {
   }
   cairo_t* cr = impl_->cr;
   const double margin = stroke ? s.lineWidth * std::max(1.0, s.miterLimit) / 2 + 2 : 2;
+  // The key's parts that hold for the whole run, then one buffer that each
+  // glyph's key is written into.
+  std::string runKey = run.font->name();
+  runKey += '|' + std::to_string(run.font->pointSize()) + '|';
+  std::string penKey;
+  if (stroke) {
+    penKey = "|s" + std::to_string(s.lineWidth) + ',' + std::to_string(static_cast<int>(s.cap)) +
+             ',' + std::to_string(static_cast<int>(s.join)) + ',' + std::to_string(s.miterLimit);
+  }
+  std::string key;
+  key.reserve(runKey.size() + penKey.size() + 80);
+  const auto append = [&key](long v, char after) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    key.append(digits, end);
+    if (after) key += after;
+  };
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     const AffineTransform t = run.glyphToBase[i].then(baseToDevice());
     if (!std::isfinite(t.tx) || !std::isfinite(t.ty) || std::fabs(t.tx) > 1e7 ||
@@ -534,14 +564,15 @@ void BitmapContext::onShowGlyphs(const GlyphRun& run) {
       fy = 0;
       y += 1;
     }
-    std::string key = run.font->name();
-    key += '|' + std::to_string(run.font->pointSize()) + '|' + std::to_string(run.glyphs[i]) + '|' +
-           std::to_string(qa) + ',' + std::to_string(qb) + ',' + std::to_string(qc) + ',' +
-           std::to_string(qd) + '|' + std::to_string(fx) + ',' + std::to_string(fy);
-    if (stroke) {
-      key += "|s" + std::to_string(s.lineWidth) + ',' + std::to_string(static_cast<int>(s.cap)) +
-             ',' + std::to_string(static_cast<int>(s.join)) + ',' + std::to_string(s.miterLimit);
-    }
+    key.assign(runKey);
+    append(static_cast<long>(run.glyphs[i]), '|');
+    append(qa, ',');
+    append(qb, ',');
+    append(qc, ',');
+    append(qd, '|');
+    append(fx, ',');
+    append(fy, 0);
+    key += penKey;
     const GlyphMask mask = GlyphMaskCache::shared().find(key, [&]() {
       const AffineTransform shape{qa / 256.0, qb / 256.0, qc / 256.0,
                                   qd / 256.0, fx / 4.0,   fy / 4.0};

@@ -26,6 +26,24 @@ std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
 
 }  // namespace
 
+void toStraightSamples(const std::uint32_t* pixels, std::size_t count, bool withAlpha,
+                       std::uint8_t* out) {
+  // Most pixels of a map tile are opaque, where the samples are the stored
+  // ones: the division is left for the others.
+  const auto straight = [](std::uint32_t c, std::uint32_t a) -> std::uint8_t {
+    if (a == 255) return static_cast<std::uint8_t>(c);
+    return unpremultiply(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(a));
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t v = pixels[i];
+    const std::uint32_t a = v >> 24;
+    *out++ = straight((v >> 16) & 0xff, a);
+    *out++ = straight((v >> 8) & 0xff, a);
+    *out++ = straight(v & 0xff, a);
+    if (withAlpha) *out++ = static_cast<std::uint8_t>(a);
+  }
+}
+
 int exifOrientationCode(ImageOrientation o) {
   switch (o) {
     case ImageOrientation::Up:
@@ -193,16 +211,14 @@ std::vector<std::uint8_t> Image::copyPixels(PixelLayout layout) const {
   std::vector<std::uint8_t> out;
   if (!pixels_) return out;
   out.resize(pixels_->data.size() * 4);
+  if (layout == PixelLayout::RGBA) {
+    toStraightSamples(pixels_->data.data(), pixels_->data.size(), true, out.data());
+    return out;
+  }
   std::size_t i = 0;
   for (std::uint32_t v : pixels_->data) {
     std::uint8_t a = v >> 24, r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
-    if (layout == PixelLayout::RGBA) {
-      r = unpremultiply(r, a);
-      g = unpremultiply(g, a);
-      b = unpremultiply(b, a);
-    } else if (layout == PixelLayout::RGBX) {
-      a = 0;
-    }
+    if (layout == PixelLayout::RGBX) a = 0;
     out[i++] = r;
     out[i++] = g;
     out[i++] = b;

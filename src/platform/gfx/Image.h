@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -44,6 +45,13 @@ enum class PixelLayout {
   PremultipliedRGBA,  // red, green, blue premultiplied by alpha, then alpha
   RGBA,               // straight (not premultiplied) alpha last
 };
+
+// Native pixels (see Image::data) as straight (not premultiplied) samples,
+// pixel by pixel: red, green, blue and, with `withAlpha`, alpha. Writes
+// `count` x 3 or x 4 bytes to `out`. The conversion of
+// Image::copyPixels(PixelLayout::RGBA) and of the PNG encoders.
+void toStraightSamples(const std::uint32_t* pixels, std::size_t count, bool withAlpha,
+                       std::uint8_t* out);
 
 // The orientation an image is shown in, with the platform's numbering.
 enum class ImageOrientation {

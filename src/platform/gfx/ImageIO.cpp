@@ -642,24 +642,6 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void pngFlush(png_structp) {}
 
-// A row of the image as PNG samples: RGB, or straight (not premultiplied)
-// RGBA when the image has alpha.
-void pngRow(const std::uint32_t* src, int width, bool alpha, std::uint8_t* out) {
-  const auto straight = [](std::uint32_t c, std::uint32_t a) -> std::uint8_t {
-    if (a == 255) return static_cast<std::uint8_t>(c);
-    if (a == 0) return 0;
-    return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-  };
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t v = src[x];
-    const std::uint32_t a = v >> 24;
-    *out++ = straight((v >> 16) & 0xff, a);
-    *out++ = straight((v >> 8) & 0xff, a);
-    *out++ = straight(v & 0xff, a);
-    if (alpha) *out++ = static_cast<std::uint8_t>(a);
-  }
-}
-
 // One pass of libpng's writer, rows unfiltered, zlib's fastest level. Map
 // tiles are mostly runs of a few colours, which this packs about as well as
 // the usual filters and level, at a fifth of the time or less. Each row is
@@ -692,8 +674,8 @@ std::optional<std::string> encodePngFast(const Image& image) {
   png_write_info(png, info);
   const std::uint32_t* pixels = image.data();
   for (int y = 0; y < h; ++y) {
-    pngRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, alpha,
-           row.data());
+    toStraightSamples(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                      static_cast<std::size_t>(w), alpha, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -707,17 +689,11 @@ std::optional<std::string> encodePng(const Image& image, PngCompression compress
   if (image.isNull()) return std::nullopt;
   if (compression == PngCompression::Fast) return encodePngFast(image);
   const bool alpha = image.hasAlpha();
-  std::vector<std::uint8_t> px = image.copyPixels(PixelLayout::RGBA);
-  if (!alpha) {
-    // Pack to RGB.
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-      px[j++] = px[i];
-      px[j++] = px[i + 1];
-      px[j++] = px[i + 2];
-    }
-    px.resize(j);
-  }
+  // RGB, or straight RGBA when the image has alpha.
+  const std::size_t pixels =
+      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+  std::vector<std::uint8_t> px(pixels * (alpha ? 4 : 3));
+  toStraightSamples(image.data(), pixels, alpha, px.data());
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;

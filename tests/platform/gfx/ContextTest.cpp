@@ -192,6 +192,24 @@ TEST(BitmapContextTest, SaveRestoreAndClip) {
   d->fillRect(Rect(0, 0, 8, 8));
   EXPECT_EQ(d->pixel(3, 3), kRed);
   EXPECT_EQ(d->pixel(4, 3), kBlack);
+
+  // Each state keeps its own clip through saves that add none.
+  auto e = opaque(8, 8);
+  e->saveGState();
+  e->saveGState();
+  e->clipToRect(Rect(0, 0, 2, 8));
+  e->restoreGState();
+  e->clipToRect(Rect(0, 0, 6, 8));
+  e->saveGState();
+  e->restoreGState();
+  e->setFillColor(Color::rgb(1, 0, 0));
+  e->fillRect(Rect(0, 0, 8, 8));
+  EXPECT_EQ(e->pixel(5, 3), kRed) << "the inner clip went with its state";
+  EXPECT_EQ(e->pixel(6, 3), kBlack) << "the outer clip stayed through an empty save";
+  e->restoreGState();
+  e->setFillColor(Color::rgb(0, 1, 0));
+  e->fillRect(Rect(6, 0, 2, 8));
+  EXPECT_EQ(e->pixel(7, 3), kGreen) << "no clip once every state is restored";
 }
 
 TEST(BitmapContextTest, ClipBoundingBoxIsTheDrawableAreaInUserSpace) {

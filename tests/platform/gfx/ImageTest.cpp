@@ -17,6 +17,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "support/TempDir.h"
 
@@ -78,6 +79,37 @@ TEST(ImageTest, PixelLayoutsAndCopies) {
   EXPECT_TRUE(Image::fromPixels(0, 1, 4, PixelLayout::RGBX, rgbx).isNull());
   EXPECT_TRUE(Image::fromPixels(2, 1, 4, PixelLayout::RGBX, rgbx).isNull()) << "row too short";
   EXPECT_TRUE(Image::fromPixels(1, 1, 4, PixelLayout::RGBX, nullptr).isNull());
+}
+
+// Native premultiplied pixels back to straight samples: the stored colour
+// where opaque, 0 where transparent, rounded division between, and colour
+// above alpha (not premultiplied, as a stray pixel can be) held at 255.
+TEST(ImageTest, StraightSamplesUndoThePremultiplication) {
+  struct Case {
+    std::uint32_t native;
+    std::uint8_t r, g, b, a;
+  };
+  const Case cases[] = {
+      {0xff102030, 0x10, 0x20, 0x30, 255}, {0x00050607, 0, 0, 0, 0},
+      {0x80400000, 128, 0, 0, 128},        {0x0ac80a01, 255, 255, 26, 10},
+      {0x01010000, 255, 0, 0, 1},          {0xfefe7f00, 255, 128, 0, 254},
+  };
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> rgba, rgb;
+  for (const Case& c : cases) {
+    pixels.push_back(c.native);
+    rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  }
+  std::vector<std::uint8_t> out(rgba.size());
+  toStraightSamples(pixels.data(), pixels.size(), true, out.data());
+  EXPECT_EQ(out, rgba);
+  out.assign(rgb.size(), 0);
+  toStraightSamples(pixels.data(), pixels.size(), false, out.data());
+  EXPECT_EQ(out, rgb);
+  const Image image = Image::adoptNativePixels(static_cast<int>(pixels.size()), 1, false,
+                                               PixelVector(pixels.begin(), pixels.end()));
+  EXPECT_EQ(image.copyPixels(PixelLayout::RGBA), rgba);
 }
 
 TEST(ImageTest, SizeScaleOrientationAndCrop) {
