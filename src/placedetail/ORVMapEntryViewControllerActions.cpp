@@ -417,8 +417,10 @@ void ORVMapEntryViewController::initNoteTextView() {
   if (ui::isPad()) {
     noteToolbar_->setBarTintColor(std::nullopt);
     noteToolbar_->setBarStyle(ui::BarStyle::Default);
-    noteToolbar_->setTintColor(ORVBarColors::inkOnLightBar());
   }
+  // Cancel and Save in the blue that reads on the light bar (the kit's does
+  // not), on either idiom.
+  noteToolbar_->setTintColor(ORVBarColors::inkOnLightBar());
   editor->setInputAccessoryView(noteToolbar_);
 }
 

@@ -572,7 +572,7 @@ void ORVWikiViewController::resetNavigationBarStyle() {
   if (!nav) return;
   auto bar = nav->navigationBar();
   bar->setBarTintColor(ui::Color::rgb255(247, 70, 61));
-  bar->setTintColor(ui::Color::white(1));
+  bar->setTintColor(ORVBarColors::inkOnRedBar());
   bar->setTitleTextAttributes({ORVBarColors::titleOnRedBar(), std::nullopt});
 }
 

@@ -264,12 +264,20 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
   ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
   ASSERT_TRUE(control.waitForView("hotelSearch.check")) << control.error();
   const gfx::Image hotels = screenshot(*program, "phone-3-hotel-search");
-  // Its title, on the red bar of the Top Places it opens from, reads there
-  // (4.5:1, as WCAG AA asks of text).
+  // Its title and its buttons (back to Top Places, Done), on the red bar of
+  // the Top Places it opens from, read there (4.5:1, as WCAG AA asks of
+  // text).
   const auto title = control.frame("nav.title");
   ASSERT_TRUE(title && !hotels.isNull()) << control.error();
   EXPECT_EQ(control.texts("nav.title"), std::vector<std::string>{"Hotels"});
   EXPECT_GE(orvtest::inkContrast(hotels, *title), 4.5) << "the title is hard to read on its bar";
+  EXPECT_THAT(control.texts("nav.back"), ::testing::AllOf(::testing::Not(::testing::IsEmpty()),
+                                                          ::testing::Each("Top Places")));
+  for (const char* id : {"nav.back", "hotels.done"}) {
+    const auto button = control.frame(id);
+    ASSERT_TRUE(button) << control.error();
+    EXPECT_GE(orvtest::inkContrast(hotels, *button), 4.5) << id << " is hard to read on its bar";
+  }
   const std::chrono::sys_days searchDay = hotelToday();
   ASSERT_TRUE(control.tap("hotelSearch.check")) << control.error();
   EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows + 2; }))
@@ -279,6 +287,17 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
   ASSERT_TRUE(control.tap("nav.back")) << control.error();
   ASSERT_TRUE(control.waitForView("discovery.done")) << control.error();
   screenshot(*program, "phone-5-back");
+  // Scrolled past the photo, Top Places' bar turns solid red: its title and
+  // Done read there as well.
+  ASSERT_TRUE(control.scroll("discovery.hotels", 0, 400)) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  const gfx::Image solid = screenshot(*program, "phone-5a-top-places-solid");
+  ASSERT_FALSE(solid.isNull());
+  for (const char* id : {"nav.title", "discovery.done"}) {
+    const auto shown = control.frame(id);
+    ASSERT_TRUE(shown) << control.error();
+    EXPECT_GE(orvtest::inkContrast(solid, *shown), 4.5) << id << " is hard to read on its bar";
+  }
   ASSERT_TRUE(control.tap("discovery.done")) << control.error();
   ASSERT_TRUE(control.waitForView("map.search")) << control.error();
   screenshot(*program, "phone-6-map");

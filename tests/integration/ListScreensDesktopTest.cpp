@@ -103,7 +103,15 @@ TEST_F(ListScreensDesktopTest, APlaceWithANoteKeepsItsSavedPlacesSortAfterAResta
                                                            << onScreen(*program);
   ASSERT_TRUE(control.type("place.note", kNote)) << control.error();
   ASSERT_TRUE(control.waitForIdle()) << control.error();
-  screenshot(*program, "phone-8-note-typed");
+  const gfx::Image typed = screenshot(*program, "phone-8-note-typed");
+  ASSERT_FALSE(typed.isNull());
+  // The editor's bar above the keyboard: Cancel and Save read on its light
+  // grey (4.5:1, as text must).
+  for (const char* id : {"note.cancel", "note.save"}) {
+    const auto button = control.frame(id);
+    ASSERT_TRUE(button) << control.error();
+    EXPECT_GE(orvtest::inkContrast(typed, *button), 4.5) << id << " is hard to read on its bar";
+  }
   const auto note = control.frame("place.note");
   const auto counter = control.frame("place.note.remaining");
   ASSERT_TRUE(note && counter) << control.error();

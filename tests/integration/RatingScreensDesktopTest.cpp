@@ -24,6 +24,7 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
 #include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
@@ -171,7 +172,14 @@ class RatingScreensDesktopTest : public orvtest::DesktopFixture {
     // "Rate": the heart (the first of the four marks) and a text, Save.
     ASSERT_TRUE(control.tap("place.rate")) << control.error();
     ASSERT_TRUE(control.waitForView("rating.mark")) << control.error();
-    screenshot(*program, prefix + "5-rate");
+    const gfx::Image rate = screenshot(*program, prefix + "5-rate");
+    // The screen's own title, "Rate" and the place's name, reads on its bar
+    // (4.5:1, as WCAG AA asks of text).
+    const auto title = control.frame("rating.title");
+    ASSERT_TRUE(title && !rate.isNull()) << control.error();
+    EXPECT_THAT(control.texts("rating.title"),
+                ::testing::Contains(::testing::HasSubstr("Palácio da Bolsa")));
+    EXPECT_GE(orvtest::inkContrast(rate, *title), 4.5) << "the title is hard to read on its bar";
     const auto marks = control.frame("rating.mark");
     ASSERT_TRUE(marks) << control.error();
     program->click(marks->x + marks->width / 8, marks->y + marks->height / 2);

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DesktopTown.h"
@@ -219,11 +221,15 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ScreensDesktopIdiom, ::testing::Values(
                            return std::string(info.param.idiom);
                          });
 
-// Each screen's title reads on its bar (4.5:1, as WCAG AA asks of text):
-// the phone's titles are drawn on the red bar, the tablet's on the light bar
-// of its popovers. Each screen is opened the way a traveller does, from the
-// map of a new start; the title is found by identifier. A CTest entry of its
-// own: it starts the program once for each screen.
+// Each screen's title and the texts of its bar buttons read on their bar
+// (4.5:1, as WCAG AA asks of text): the phone's are drawn on the red bar, the
+// tablet's on the light bar of its popovers, and the tablet's My Maps on its
+// red toolbar. Each screen is opened the way a traveller does, from the map
+// of a new start; the title and the buttons are found by identifier. The
+// log-in form is titled "Login" below the login overview, also titled
+// "Login", and so is its back button. The tablet's offline notifications
+// text wraps inside its popover. A CTest entry of its own: it starts the
+// program once for each screen.
 class ScreenTitlesDesktop : public ScreensDesktop {
  protected:
   void expectEveryTitleReads(const Layout& l);
@@ -237,42 +243,50 @@ void ScreenTitlesDesktop::expectEveryTitleReads(const Layout& l) {
     std::vector<std::string> taps;
     bool terms = false;          // then the terms alert's "Yes"
     const char* shownView = "";  // the view the screen shows, waited for
+    // The bar buttons with a text, besides the back button where there is
+    // one.
+    std::vector<std::string> buttons = {};
   };
   std::vector<Route> routes;
   if (l.tablet) {
     // The tablet's settings open from the profile; its catalogue is My Maps.
-    routes = {{"saved-places", {"map.bookmarks"}, false, "savedPlaces"},
+    routes = {{"saved-places", {"map.bookmarks"}, false, "savedPlaces", {"map.myMaps"}},
               {"settings",
                {"map.user", "profile.settings", "settings.row.Settings"},
                false,
                "settings.distanceUnits"},
-              {"notifications", {"map.notifications"}},
-              {"profile", {"map.user"}, false, "profile.loginState"},
+              {"notifications", {"map.notifications"}, false, "", {"notifications.done"}},
+              {"profile", {"map.user"}, false, "profile.loginState", {"profile.edit", "user.done"}},
               {"sign-up",
                {"map.user", "profile.loginState", "loginOverview.email"},
                true,
-               "signUp.userName"},
+               "signUp.userName",
+               {"signUp.join"}},
               {"log-in",
                {"map.user", "profile.loginState", "loginOverview.logIn"},
                false,
-               "emailLogin.email"}};
+               "emailLogin.email",
+               {"emailLogin.logIn"}}};
   } else {
-    routes = {{"saved-places", {"nav.menu", "menu.savedPlaces"}, false, "savedPlaces"},
-              {"settings",
-               {"nav.menu", "scroll:menu.savedPlaces", "menu.settings", "settings.row.Settings"},
-               false,
-               "settings.distanceUnits"},
-              {"notifications", {"nav.menu", "menu.notifications"}},
-              {"download-guides", {"nav.menu", "menu.browseGuides"}},
-              {"profile", {"nav.menu", "menu.profile"}, false, "profile.loginState"},
-              {"sign-up",
-               {"nav.menu", "menu.profile", "profile.loginState", "loginOverview.email"},
-               true,
-               "signUp.userName"},
-              {"log-in",
-               {"nav.menu", "menu.profile", "profile.loginState", "loginOverview.logIn"},
-               false,
-               "emailLogin.email"}};
+    routes = {
+        {"saved-places", {"nav.menu", "menu.savedPlaces"}, false, "savedPlaces"},
+        {"settings",
+         {"nav.menu", "scroll:menu.savedPlaces", "menu.settings", "settings.row.Settings"},
+         false,
+         "settings.distanceUnits"},
+        {"notifications", {"nav.menu", "menu.notifications"}},
+        {"download-guides", {"nav.menu", "menu.browseGuides"}},
+        {"profile", {"nav.menu", "menu.profile"}, false, "profile.loginState", {"profile.edit"}},
+        {"sign-up",
+         {"nav.menu", "menu.profile", "profile.loginState", "loginOverview.email"},
+         true,
+         "signUp.userName",
+         {"signUp.join"}},
+        {"log-in",
+         {"nav.menu", "menu.profile", "profile.loginState", "loginOverview.logIn"},
+         false,
+         "emailLogin.email",
+         {"emailLogin.logIn"}}};
   }
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
@@ -298,6 +312,34 @@ void ScreenTitlesDesktop::expectEveryTitleReads(const Layout& l) {
     const std::vector<std::string> texts = control.texts("nav.title");
     EXPECT_GE(orvtest::inkContrast(shot, *title), 4.5)
         << "the title " << ::testing::PrintToString(texts) << " is hard to read on its bar";
+    std::vector<std::string> buttons = route.buttons;
+    if (control.frame("nav.back")) buttons.insert(buttons.begin(), "nav.back");
+    for (const std::string& id : buttons) {
+      const auto button = control.frame(id);
+      ASSERT_TRUE(button) << control.error();
+      EXPECT_GE(orvtest::inkContrast(shot, *button), 4.5)
+          << id << " " << ::testing::PrintToString(control.texts(id))
+          << " is hard to read on its bar";
+    }
+    if (std::string(route.name) == "log-in") {
+      EXPECT_EQ(texts, std::vector<std::string>{"Login"});
+      EXPECT_THAT(control.texts("nav.back"),
+                  ::testing::AllOf(::testing::Not(::testing::IsEmpty()), ::testing::Each("Login")));
+    }
+    // Without a network the notifications say so, wrapped inside their
+    // screen (the tablet's popover, the phone's window).
+    if (std::string(route.name) == "notifications") {
+      const auto text = control.frame("notifications empty");
+      std::optional<orvtest::PixelBox> screen =
+          orvtest::PixelBox{0, 0, shot.width(), shot.height()};
+      if (l.tablet) screen = control.frame("popover");
+      ASSERT_TRUE(text && screen) << control.error();
+      EXPECT_THAT(control.texts("notifications empty"),
+                  ::testing::ElementsAre(::testing::StartsWith("You are offline.")));
+      EXPECT_GE(text->x, screen->x) << "the offline text starts left of its screen";
+      EXPECT_LE(text->x + text->width, screen->x + screen->width)
+          << "the offline text is cut at its screen's right edge";
+    }
     stopProgram(*program);
   }
 }

@@ -21,9 +21,11 @@
 #include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/DeviceFacts.h"
+#include "platform/ui/Action.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/BarItemView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DrawerController.h"
 #include "platform/ui/ImageNamed.h"
@@ -273,7 +275,8 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
   {
     const auto nav = A::forKind(A::Kind::NavigationBar);
     EXPECT_EQ(nav.barStyle, ui::BarStyle::Default);
-    EXPECT_EQ(nav.tintColor, ui::Color::white(1));
+    // The buttons' texts on the red bar in the titles' dark ink.
+    EXPECT_EQ(nav.tintColor, ORVBarColors::inkOnRedBar());
     EXPECT_EQ(nav.barTintColor, Bar(red));
     EXPECT_EQ(nav.titleTextColor, ORVBarColors::titleOnRedBar());
     const auto toolbar = A::forKind(A::Kind::Toolbar);
@@ -282,7 +285,7 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
     EXPECT_EQ(A::forKind(A::Kind::SegmentedControl).tintColor, blue);
     const auto search = A::forKind(A::Kind::SearchBar, A::Container::NavigationBar);
     EXPECT_EQ(search.barTintColor, Bar(red));
-    EXPECT_EQ(search.tintColor, ui::Color::white(1));
+    EXPECT_EQ(search.tintColor, ORVBarColors::inkOnRedBar());
     EXPECT_EQ(A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor, fieldTint);
     EXPECT_FALSE(A::forKind(A::Kind::TableView).separatorInset);
   }
@@ -312,11 +315,13 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
     const auto toolbar = A::forKind(A::Kind::Toolbar);
     EXPECT_EQ(toolbar.barTintColor, Bar(red));
     EXPECT_EQ(toolbar.tintColor, ui::Color::white(1));
-    EXPECT_EQ(A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor, blue);
+    // The popovers' light bars: a blue darker than the kit's.
+    EXPECT_EQ(A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor,
+              ORVBarColors::inkOnLightBar());
     const auto presented = A::forKind(A::Kind::Toolbar, c.presented);
     EXPECT_EQ(presented.barStyle, ui::BarStyle::Default);
     EXPECT_EQ(presented.barTintColor, Bar(std::optional<ui::Color>())) << "the system's";
-    EXPECT_EQ(presented.tintColor, blue);
+    EXPECT_EQ(presented.tintColor, ORVBarColors::inkOnLightBar());
     EXPECT_FALSE(A::forKind(A::Kind::Toolbar, c.other).tintColor);
     EXPECT_EQ(A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor, fieldTint);
     EXPECT_EQ(A::forKind(A::Kind::TableView).separatorInset, (ui::EdgeInsets{0, 15, 0, 0}));
@@ -352,6 +357,20 @@ TEST_F(NavigationTest, AScreenTitleOnThePhonesRedBarReadsAtWcagAA) {
   ASSERT_TRUE(barColour && *barColour);
   EXPECT_EQ(**barColour, ORVBarColors::barRed());
   EXPECT_GE(contrast(title->textColor(), **barColour), 4.5);
+  // So do the bar's buttons: the back button of a screen pushed on it and a
+  // button with a text.
+  auto next = std::make_shared<ui::ViewController>();
+  next->setTitle("Notifications");
+  next->navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withTitle(
+      "Done", ui::BarButtonItemStyle::Done, ui::makeAction("done:", [](ui::Object*) {})));
+  navigation->pushViewControllerAnimated(next, false);
+  ui::testing::pump();
+  const auto back = bar->backButtonView();
+  ASSERT_TRUE(back && ui::testing::isOnScreen(*back));
+  EXPECT_GE(contrast(back->tintColor(), **barColour), 4.5);
+  const auto done = bar->viewForItem(*next->navigationItem()->rightBarButtonItem());
+  ASSERT_TRUE(done && ui::testing::isOnScreen(*done));
+  EXPECT_GE(contrast(done->tintColor(), **barColour), 4.5);
 }
 
 // --- Flip-mode navigation

@@ -38,6 +38,7 @@
 #include "ratings/screens/ORVImageImportController.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVShellSetup.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "support/MapScreenFake.h"
 #include "support/PhotoLibraryFixture.h"
@@ -640,13 +641,13 @@ TEST_F(ImageImportTest, AnAvatarPickedInTheLibraryPickerIsCheckedThenScaled) {
       auto table = ui::testing::findView<ui::TableView>(top());
       return table && table->numberOfRowsInSection(0) == 1;
     }));
-    // The library's bars: white buttons on an opaque bar on a phone, red
-    // buttons on a tablet.
+    // The library's bars: buttons in the dark ink that reads on the opaque
+    // red bar on a phone, red buttons on a tablet.
     auto bar = picker->navigationBar();
     if (tablet) {
       EXPECT_EQ(bar->tintColor(), ui::Color::rgb255(247, 70, 61));
     } else {
-      EXPECT_EQ(bar->tintColor(), ui::Color::white(1));
+      EXPECT_EQ(bar->tintColor(), ORVBarColors::inkOnRedBar());
       EXPECT_FALSE(bar->isTranslucent());
     }
     ASSERT_TRUE(ui::testing::selectRow(*ui::testing::findView<ui::TableView>(top()), {0, 0}));

@@ -333,6 +333,7 @@ TEST_F(TopPlacesTest, ThePhonesBarTurnsSolidFrom200PointsAndTransparentAgainAbov
     EXPECT_EQ(screen->isBarTransparent(), s.transparent);
     EXPECT_EQ(bar->isTranslucent(), s.transparent);
     EXPECT_EQ(bar->titleTextAttributes().foregroundColor, s.transparent ? white : darkRed);
+    EXPECT_EQ(bar->tintColor(), s.transparent ? white : ORVBarColors::inkOnRedBar());
     EXPECT_TRUE(bar->backgroundImageForBarMetrics(ui::BarMetrics::Default)
                     .samePixels(s.transparent ? screen->transparentBarBackground()
                                               : screen->regularBarBackground()));

@@ -29,6 +29,7 @@
 #include "shell/ORVAppType.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 
 namespace {
@@ -90,11 +91,12 @@ bool ORVMapViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
 void ORVMapViewController::searchDisplayControllerWillBeginSearch(ui::SearchDisplayController& c) {
   auto bar = c.searchBar();
   bar->setBarTintColor(searchBarColor());
-  bar->setTintColor(ui::Color::white(1));
-  // The kit's buttons take a tint when they are made: the cancel button is
-  // told the white itself.
+  // The cancel button's text in the dark ink that reads on the red bar. The
+  // kit's buttons take a tint when they are made: the button is told it
+  // itself.
+  bar->setTintColor(ORVBarColors::inkOnRedBar());
   if (auto cancel = bar->cancelButton()) {
-    cancel->setTitleColorForState(ui::Color::white(1), ui::kControlStateNormal);
+    cancel->setTitleColorForState(ORVBarColors::inkOnRedBar(), ui::kControlStateNormal);
   }
   ORVViewControllerWithSearchBar::searchDisplayControllerWillBeginSearch(c);
 

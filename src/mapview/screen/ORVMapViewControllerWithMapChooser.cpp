@@ -17,6 +17,7 @@
 #include "platform/ui/SearchDisplayController.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 
 namespace {
@@ -37,8 +38,8 @@ void ORVMapViewControllerWithMapChooser::loadView() {
       screenAction(static_cast<void (ORVViewControllerWithSearchBar::*)(ui::Object*)>(
                        &ORVMapViewControllerWithMapChooser::tappedMyMapsButton),
                    kMyMapsSelector));
-  // White on the red toolbar, as the other buttons there.
-  myMaps->setTintColor(ui::Color::white(1));
+  // On the red toolbar in the dark ink that reads there (white does not).
+  myMaps->setTintColor(ORVBarColors::inkOnRedBar());
   myMaps->setAccessibilityIdentifier("map.myMaps");
   setFirstToolbarItem(myMaps);
 }

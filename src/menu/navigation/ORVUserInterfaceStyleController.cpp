@@ -15,6 +15,10 @@ using A = ui::Appearance;
 
 const ui::Color kRed = ui::Color::rgb255(247, 70, 61);
 const ui::Color kTitleRed = ORVBarColors::titleOnRedBar();
+// The texts of buttons on the red bar and on the popovers' light bars, dark
+// enough to read there (white and the kit's blue do not).
+const ui::Color kInkOnRedBar = ORVBarColors::inkOnRedBar();
+const ui::Color kInkOnLightBar = ORVBarColors::inkOnLightBar();
 const ui::Color kSearchFieldTint = ui::Color::rgb255(66, 107, 242);
 
 // Compares dotted version texts number by number ("7.0.10" is after
@@ -56,7 +60,7 @@ void ORVUserInterfaceStyleController::setAppStyleIPhone() {
   auto& toolbar = A::forKind(A::Kind::Toolbar);
   nav.barStyle = navigationBarStyle();
   toolbar.barStyle = toolbarStyle();
-  nav.tintColor = ui::Color::white(1);
+  nav.tintColor = kInkOnRedBar;
   toolbar.tintColor = toolBarTintColor();
   A::forKind(A::Kind::SegmentedControl).tintColor = toolBarTintColor();
   nav.barTintColor = kRed;
@@ -64,7 +68,7 @@ void ORVUserInterfaceStyleController::setAppStyleIPhone() {
   nav.titleTextColor = kTitleRed;
   auto& searchInNav = A::forKind(A::Kind::SearchBar, A::Container::NavigationBar);
   searchInNav.barTintColor = kRed;
-  searchInNav.tintColor = ui::Color::white(1);
+  searchInNav.tintColor = kInkOnRedBar;
   A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor = kSearchFieldTint;
 }
 
@@ -75,13 +79,13 @@ void ORVUserInterfaceStyleController::setAppStyleIPad() {
   toolbar.barStyle = toolbarStyle();
   toolbar.barTintColor = kRed;
   toolbar.tintColor = ui::Color::white(1);
-  A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor = toolBarTintColor();
+  A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor = kInkOnLightBar;
   auto& presented = A::forKind(A::Kind::Toolbar, ORVDeviceInformationSingleton::isIOS8Version()
                                                      ? A::Container::Presentation
                                                      : A::Container::Popover);
   presented.barStyle = toolbarStyle();
   presented.barTintColor = std::optional<ui::Color>();
-  presented.tintColor = toolBarTintColor();
+  presented.tintColor = kInkOnLightBar;
   nav.titleTextColor = ui::Color::black();
   A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor = kSearchFieldTint;
   A::forKind(A::Kind::TableView).separatorInset = ui::EdgeInsets{0, 15, 0, 0};

@@ -93,6 +93,13 @@ const ui::Color& solidTitleColour() {
   return colour;
 }
 
+// The buttons' texts (Done, the back button of a screen pushed from here):
+// white over the photo, dark on the solid red bar, where white hardly reads.
+const ui::Color& solidButtonColour() {
+  static const ui::Color colour = ORVBarColors::inkOnRedBar();
+  return colour;
+}
+
 std::string replacingPlaceholder(std::string format, const std::string& value) {
   if (const auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
   return format;
@@ -615,6 +622,7 @@ void ORVDiscoveryModeTopPlacesTableViewController::setBarLook(bool transparent, 
     auto attributes = bar->titleTextAttributes();
     attributes.foregroundColor = transparent ? ui::Color::white(1) : solidTitleColour();
     bar->setTitleTextAttributes(attributes);
+    bar->setTintColor(transparent ? ui::Color::white(1) : solidButtonColour());
     bar->setTranslucent(transparent);
   };
   if (animated) {
@@ -654,6 +662,7 @@ void ORVDiscoveryModeTopPlacesTableViewController::setNavigationBarToSolid() {
   auto attributes = bar->titleTextAttributes();
   attributes.foregroundColor = solidTitleColour();
   bar->setTitleTextAttributes(attributes);
+  bar->setTintColor(solidButtonColour());
   isBarTransparent_ = false;
 }
 

@@ -38,6 +38,7 @@ std::shared_ptr<ui::Label> ORVWriteRecommendationLayouts::titleView(const std::s
   label->setBackgroundColor(std::nullopt);
   label->setTextColor(tablet ? ui::Color::black() : ORVBarColors::titleOnRedBar());
   label->setText(rate + "\n" + placeName);
+  label->setAccessibilityIdentifier("rating.title");
   return label;
 }
 

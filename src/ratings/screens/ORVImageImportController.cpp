@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 
 namespace {
@@ -117,7 +118,7 @@ void ORVImageImportController::navigationControllerWillShowViewControllerAnimate
   if (ui::isPad()) {
     bar->setTintColor(ui::Color::rgb255(247, 70, 61, 1));
   } else {
-    bar->setTintColor(ui::Color::white(1));
+    bar->setTintColor(ORVBarColors::inkOnRedBar());
     bar->setTranslucent(false);
   }
 }

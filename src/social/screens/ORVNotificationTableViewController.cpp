@@ -257,9 +257,9 @@ void ORVNotificationTableViewController::viewDidLoad() {
   offline_ =
       net::ReachabilityMonitor::reachabilityForInternetConnection()->currentReachabilityStatus() ==
       net::NetworkStatus::NotReachable;
-  emptyLabel_ = std::make_shared<ui::Label>(
-      ui::Rect(20, 40, std::max(0.0, tableView()->bounds().width - 40), 60));
-  emptyLabel_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
+  // Laid out to the list's width once the list has its size (a popover
+  // sizes it after the screen has loaded).
+  emptyLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 40, 0, 60));
   emptyLabel_->setNumberOfLines(0);
   emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
   emptyLabel_->setTextColor(ui::Color::white(0.45));
@@ -268,6 +268,13 @@ void ORVNotificationTableViewController::viewDidLoad() {
   if (showActivityIndicatorView_ && !offline_) showActivityIndicator();
   if (ui::isPad()) tableView()->setBackgroundColor(ui::Color::white(1));
   updateEmptyLabel();
+}
+
+void ORVNotificationTableViewController::viewDidLayoutSubviews() {
+  ORVLazyUserImageLoadViewController::viewDidLayoutSubviews();
+  if (emptyLabel_) {
+    emptyLabel_->setFrame(ui::Rect(20, 40, std::max(0.0, tableView()->bounds().width - 40), 60));
+  }
 }
 
 void ORVNotificationTableViewController::updateEmptyLabel() {

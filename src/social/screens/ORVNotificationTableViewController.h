@@ -143,6 +143,7 @@ class ORVNotificationTableViewController : public ORVLazyUserImageLoadViewContro
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   unsigned supportedInterfaceOrientations() const override;
   std::optional<std::string> orv_nameForScreenTracking() const override;
 
