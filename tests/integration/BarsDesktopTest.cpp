@@ -37,10 +37,6 @@ int pixelsWhere(const gfx::Image& image, int x, int y, int w, int h, Test test) 
   return n;
 }
 
-bool isWhite(const gfx::Rgba8& p) {
-  return p.r > 235 && p.g > 235 && p.b > 235;
-}
-
 // The kit's default blue ink (0, 122, 255) and its antialiased edges.
 bool isBlue(const gfx::Rgba8& p) {
   return p.b > 180 && p.r < 120 && p.b > p.g + 60;
@@ -135,15 +131,14 @@ TEST_F(BarsDesktopTest, OnAPhoneTheBarIsAsBeforeTheArticleAndItsBackButtonIsLegi
   ASSERT_TRUE(program);
   auto& control = program->control();
   // Saved Places, beside the search field: its "Done" at the right of the
-  // red bar is white.
+  // red bar reads well and is not the kit's blue.
   ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
   ASSERT_TRUE(control.waitForView("places.done")) << control.error();
   const gfx::Image saved = screenshot(*program, "phone-0-saved-places-done");
   ASSERT_FALSE(saved.isNull());
   const auto done = control.frame("places.done");
   ASSERT_TRUE(done) << control.error();
-  EXPECT_GT(pixelsWhere(saved, done->x, done->y, done->width, done->height, isWhite), 150)
-      << "no white Done";
+  EXPECT_GE(orvtest::inkContrast(saved, *done), 4.5) << "Done is hard to read on the red bar";
   EXPECT_EQ(pixelsWhere(saved, 0, 40, 640, 88, isBlue), 0) << "blue ink on the red bar";
   ASSERT_TRUE(control.tap("places.done")) << control.error();
   ASSERT_TRUE(control.waitForView("map")) << control.error();
@@ -151,11 +146,11 @@ TEST_F(BarsDesktopTest, OnAPhoneTheBarIsAsBeforeTheArticleAndItsBackButtonIsLegi
   ASSERT_NO_FATAL_FAILURE(openBolsa(*program, "phone"));
   const gfx::Image before = screenshot(*program, "phone-3-place-bar-before");
   ASSERT_FALSE(before.isNull());
-  // The back button ("Map") at the left of the red bar: white, not blue.
+  // The back button ("Map") at the left of the red bar: legible, not blue.
   const auto back = control.frame("nav.back");
   ASSERT_TRUE(back) << control.error();
-  EXPECT_GT(pixelsWhere(before, back->x, back->y, back->width, back->height, isWhite), 150)
-      << "no white back button";
+  EXPECT_GE(orvtest::inkContrast(before, *back), 4.5)
+      << "the back button is hard to read on the red bar";
   EXPECT_EQ(pixelsWhere(before, 0, 40, 640, 88, isBlue), 0) << "blue ink on the red bar";
 
   // The article, from the place screen's abstract, scrolled halfway down by
