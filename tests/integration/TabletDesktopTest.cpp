@@ -25,6 +25,7 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
 #include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
@@ -89,33 +90,6 @@ bool blendedEdgeLine(const gfx::Image& shot, const orvtest::PixelBox& map, int t
   return all > 0 && differ * 2 > all;
 }
 
-// The relative luminance of a colour, as the WCAG contrast ratio uses it.
-double tabletLuminance(const gfx::Rgba8& p) {
-  auto linear = [](std::uint8_t c) {
-    const double v = c / 255.0;
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-}
-
-double tabletContrast(const gfx::Rgba8& a, const gfx::Rgba8& b) {
-  const double x = tabletLuminance(a), y = tabletLuminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
-// The highest contrast of a pixel within `box` against `background`: the
-// button's ink where its title is drawn.
-double inkContrast(const gfx::Image& shot, const orvtest::PixelBox& box,
-                   const gfx::Rgba8& background) {
-  double best = 1;
-  for (int y = std::max(0, box.y); y < std::min(shot.height(), box.y + box.height); ++y) {
-    for (int x = std::max(0, box.x); x < std::min(shot.width(), box.x + box.width); ++x) {
-      best = std::max(best, tabletContrast(shot.pixel(x, y), background));
-    }
-  }
-  return best;
-}
-
 class TabletDesktopTest : public orvtest::DesktopFixture {
  protected:
   TabletDesktopTest() : DesktopFixture("tablet") {}
@@ -163,7 +137,7 @@ class TabletDesktopTest : public orvtest::DesktopFixture {
     for (const char* id : {"keyboard.previous", "keyboard.next", "keyboard.done"}) {
       const auto button = control.frame(id);
       if (!button) return std::string("no ") + id;
-      if (const double c = inkContrast(shot, *button, background); c < 4.5) {
+      if (const double c = orvtest::inkContrast(shot, *button, background); c < 4.5) {
         found += std::string(found.empty() ? "" : ", ") + id + " at " + std::to_string(c) + ":1";
       }
     }
@@ -279,8 +253,9 @@ TEST_F(TabletDesktopTest, ThePlacePopoverStaysBelowTheSearchFieldAndTheNoteBarIs
   ASSERT_TRUE(cancel && save) << control.error();
   // The bar between the two buttons.
   const gfx::Rgba8 bar = note.pixel(width / 2, cancel->y + cancel->height / 2);
-  EXPECT_GE(inkContrast(note, *cancel, bar), 4.5) << "Cancel does not stand out from its bar";
-  EXPECT_GE(inkContrast(note, *save, bar), 4.5) << "Save does not stand out from its bar";
+  EXPECT_GE(orvtest::inkContrast(note, *cancel, bar), 4.5)
+      << "Cancel does not stand out from its bar";
+  EXPECT_GE(orvtest::inkContrast(note, *save, bar), 4.5) << "Save does not stand out from its bar";
   stopProgram(*program);
 }
 

@@ -111,6 +111,12 @@ double inkContrast(const gfx::Image& shot, const PixelBox& box) {
   const gfx::Rgba8 background{static_cast<std::uint8_t>(common >> 16),
                               static_cast<std::uint8_t>(common >> 8 & 0xff),
                               static_cast<std::uint8_t>(common & 0xff), 255};
+  return inkContrast(shot, box, background);
+}
+
+double inkContrast(const gfx::Image& shot, const PixelBox& box, const gfx::Rgba8& background) {
+  const int x0 = std::max(0, box.x), x1 = std::min(shot.width(), box.x + box.width);
+  const int y0 = std::max(0, box.y), y1 = std::min(shot.height(), box.y + box.height);
   double best = 1;
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x)

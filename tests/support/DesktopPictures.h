@@ -26,6 +26,9 @@ double contrastRatio(const gfx::Rgba8& a, const gfx::Rgba8& b);
 // the background there: the highest contrast of a pixel of the box against
 // the box's most common colour, its background.
 double inkContrast(const gfx::Image& shot, const PixelBox& box);
+// The same against a `background` given: the highest contrast of a pixel of
+// the box against it.
+double inkContrast(const gfx::Image& shot, const PixelBox& box, const gfx::Rgba8& background);
 // Writes `image` as build/test-output/desktop/<name>.png (`name` may hold
 // folders, "startup/map"); the path written, or empty when it failed.
 std::string saveScreenshot(const gfx::Image& image, const std::string& name);
