@@ -1,7 +1,8 @@
 // The program on a desktop: under a virtual X server that the test starts,
 // `orvane` over an installed town opens its window with the map screen; the
-// screenshot is kept; a click and a key reach its search field; closing the window (as a window
-// manager asks) ends the program cleanly, with the tiles it drew written to its tile cache.
+// screenshot is kept; a click and a key of the X server reach its search field; closing the
+// window (as a window manager asks) ends the program cleanly, with the tiles it drew written to
+// its tile cache.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,50 +17,49 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
 using desktoptown::town;
 
-// Whether any pixel of the rectangle differs between two pictures.
-bool changedIn(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = a.pixel(i, j);
-      const gfx::Rgba8 q = b.pixel(i, j);
-      if (p.r != q.r || p.g != q.g || p.b != q.b) return true;
-    }
+// The program in a window, with its control channel, over the installed
+// town, on a virtual display of `width` x `height` pixels.
+class DesktopProgramWindow : public orvtest::DesktopFixture {
+ protected:
+  explicit DesktopProgramWindow(int width = 1400, int height = 1400)
+      : DesktopFixture("program", width, height) {}
+
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
   }
-  return false;
+};
+
+class DesktopProgramOnAWideDisplay : public DesktopProgramWindow {
+ protected:
+  DesktopProgramOnAWideDisplay() : DesktopProgramWindow(1920, 1200) {}
+};
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClosed) {
-  auto server = orvtest::XvfbServer::start(1400, 1400);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
+TEST_F(DesktopProgramWindow, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClosed) {
   // No Hub answers here, so the program is told it has no network and does
   // not try to sync.
-  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
-  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
-
-  std::string problem;
-  auto program =
-      orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
-      << "no window titled Orvane: " << program->log();
-
-  // Once every tile is in, the picture stops changing.
-  const gfx::Image shot = program->captureWhenSteady(60, 0.5, 5);
-  ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle";
+  auto program = startProgram("orvane.log");
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  const gfx::Image shot = screenshot(*program, "orvane-window");
+  ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.width(), 640);
   EXPECT_EQ(shot.height(), 1136);
-  orvtest::saveScreenshot(shot, "orvane-window");
   // The red navigation bar under the status bar, and the map below it.
   const gfx::Rgba8 bar = shot.pixel(10, 60);
   EXPECT_GT(bar.r, 200);
@@ -67,22 +67,21 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   const gfx::Rgba8 land = shot.pixel(320, 600);
   EXPECT_FALSE(land.r > 200 && land.g < 120) << "no map below the bar";
 
-  // A click into the search field and a typed letter reach the program: the
-  // field shows it.
-  program->click(320, 84);
-  const gfx::Image editing = program->captureWhenSteady(20, 0.3);
-  ASSERT_FALSE(editing.isNull()) << "the window's picture did not settle after the click";
+  // A click of the X server's pointer into the search field and a key typed
+  // on its keyboard reach the program: the field shows the letter.
+  const auto field = control.frame("map.search");
+  ASSERT_TRUE(field) << control.error();
+  program->click(field->x + field->width / 2, field->y + field->height / 2);
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
   program->typeText("Q");
-  const gfx::Image typed = program->captureWhenSteady(20, 0.3);
-  ASSERT_FALSE(typed.isNull()) << "the window's picture did not settle after typing";
-  orvtest::saveScreenshot(typed, "orvane-typed");
-  EXPECT_TRUE(changedIn(editing, typed, 140, 60, 400, 50)) << "the typed letter is not shown";
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_TRUE(contains(control.texts("map.search"), "Q"))
+      << "the typed letter is not in the search field";
+  screenshot(*program, "orvane-typed");
 
   // The window manager's close: the program stops its loop and ends.
-  program->close();
-  const int status = program->waitForExit(60);
+  stopProgram(*program);
   const std::string log = program->log();
-  EXPECT_EQ(status, 0) << log;
   // The one error expected: opening the search reads the place counts that
   // the tile tests' town does not carry.
   std::istringstream lines(log);
@@ -93,7 +92,7 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   // The tiles drawn for the window are in the tile cache.
   std::int64_t tiles = 0;
   for (const char* name : {"lowCache54.sqlite", "highCache54.sqlite"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(storage)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(storage_)) {
       if (entry.path().filename() != name) continue;
       base::Database db;
       ASSERT_TRUE(db.open(entry.path().string(), base::OpenMode::ReadOnly));
@@ -109,14 +108,7 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
 // a point, in the tablet's shape, with the toolbar at its top and the map
 // down to its bottom edge in sight. A phone's window, which fits, opens next
 // at its full scale: the smaller scale is not kept.
-TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
-  auto server = orvtest::XvfbServer::start(1920, 1200);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
-  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
-  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
-
+TEST_F(DesktopProgramOnAWideDisplay, AFirstWindowFitsTheDisplay) {
   struct Case {
     const char* idiom;
     int width;
@@ -124,25 +116,11 @@ TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
   };
   for (const Case& c : {Case{"tablet", 768, 1024}, Case{"phone", 640, 1136}}) {
     SCOPED_TRACE(c.idiom);
-    std::vector<std::string> arguments = common;
-    arguments.insert(arguments.end(), {"--idiom", c.idiom});
-    std::string problem;
-    auto program = orvtest::DesktopProgram::start(
-        **server, "orvane", arguments, dir.file(std::string(c.idiom) + ".log"), &problem);
-    ASSERT_TRUE(program) << problem;
-    ASSERT_TRUE(program->waitForWindow("Orvane", 60))
-        << "no window titled Orvane: " << program->log();
-    // A window reaching past the display cannot be captured whole. The
-    // window is black until its first frame.
-    gfx::Image shot;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      shot = program->captureWhenSteady(60, 0.5, 3);
-      if (shot.isNull() || shot.pixel(10, 10).r > 0) break;
-    }
-    ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle or is not all on the "
-                                   "display: "
-                                << program->log();
-    orvtest::saveScreenshot(shot, std::string("fits-1920x1200-") + c.idiom);
+    auto program = startProgram(std::string(c.idiom) + ".log", {"--idiom", c.idiom});
+    ASSERT_TRUE(program);
+    // A window reaching past the display cannot be captured whole.
+    const gfx::Image shot = screenshot(*program, std::string("fits-1920x1200-") + c.idiom);
+    ASSERT_FALSE(shot.isNull()) << "the window is not all on the display: " << program->log();
     EXPECT_EQ(shot.width(), c.width);
     EXPECT_EQ(shot.height(), c.height);
     // The red bar at the top, and the map (not the red of a bar, not the
@@ -153,8 +131,7 @@ TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
     const gfx::Rgba8 bottom = shot.pixel(shot.width() / 2, shot.height() - 60);
     EXPECT_FALSE(bottom.r > 200 && bottom.g < 120) << "a bar at the bottom";
     EXPECT_GT(int{bottom.r} + bottom.g + bottom.b, 60) << "no picture at the bottom";
-    program->close();
-    EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+    stopProgram(*program);
   }
 }
 

@@ -17,7 +17,7 @@ constexpr double kIdleSeconds = 120;
 }  // namespace
 
 void DesktopFixture::SetUp() {
-  auto server = XvfbServer::start(1400, 1400, kServerSeconds);
+  auto server = XvfbServer::start(displayWidth_, displayHeight_, kServerSeconds);
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   server_ = std::move(*server);
   storage_ = dir_.file("storage");

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,8 +25,12 @@ namespace orvtest {
 // they look at the screen.
 class DesktopFixture : public ::testing::Test {
  protected:
-  explicit DesktopFixture(std::string screenshotFolder)
-      : screenshotFolder_(std::move(screenshotFolder)) {}
+  // The virtual display is `displayWidth` x `displayHeight` pixels.
+  explicit DesktopFixture(std::string screenshotFolder, int displayWidth = 1400,
+                          int displayHeight = 1400)
+      : screenshotFolder_(std::move(screenshotFolder)),
+        displayWidth_(displayWidth),
+        displayHeight_(displayHeight) {}
 
   void SetUp() override;
 
@@ -56,6 +61,8 @@ class DesktopFixture : public ::testing::Test {
 
  private:
   std::string screenshotFolder_;
+  int displayWidth_;
+  int displayHeight_;
   int started_ = 0;
 };
 

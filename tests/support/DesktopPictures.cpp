@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 
 #include "platform/base/Files.h"
@@ -18,42 +17,6 @@ std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
   const auto slash = path.rfind('/');
   base::files::createDirectories(path.substr(0, slash));
   return gfx::writePngFile(image, path) ? path : std::string();
-}
-
-std::optional<PixelBox> alertBox(const gfx::Image& shot) {
-  if (shot.isNull()) return std::nullopt;
-  // The alert's background is a light grey; the dimmed layer takes the
-  // window below it under 240, but the status bar's white texts stay.
-  // Rows of the box hold a long run of its background (the texts lie
-  // between margins; the top margin and the buttons' row span the box).
-  const auto light = [](const gfx::Rgba8& p) { return p.r >= 240 && p.g >= 240 && p.b >= 240; };
-  constexpr int kLeastRun = 100;
-  int left = shot.width(), right = -1, top = -1, bottom = -1;
-  for (int y = 0; y < shot.height(); ++y) {
-    int runStart = 0, best = 0, bestStart = 0;
-    for (int x = 0; x <= shot.width(); ++x) {
-      if (x < shot.width() && light(shot.pixel(x, y))) continue;
-      if (x - runStart > best) {
-        best = x - runStart;
-        bestStart = runStart;
-      }
-      runStart = x + 1;
-    }
-    if (best < kLeastRun) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    left = std::min(left, bestStart);
-    right = std::max(right, bestStart + best - 1);
-  }
-  if (top < 0) return std::nullopt;
-  const PixelBox box{left, top, right - left + 1, bottom - top + 1};
-  // Narrower than the window and centred in it (light rows of a screen
-  // without an alert span the window).
-  const bool centred = std::abs(2 * box.x + box.width - shot.width()) <= 4;
-  if (box.width * 10 > shot.width() * 9 || !centred || box.height < kLeastRun / 2) {
-    return std::nullopt;
-  }
-  return box;
 }
 
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {

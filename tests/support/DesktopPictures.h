@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/gfx/Image.h"
@@ -16,10 +15,6 @@ int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w,
 // The share of a phone window's map (between the navigation bar and the
 // buttons at the foot) that is the grey of a tile without a map.
 double greyMapShare(const gfx::Image& shot);
-// The alert that `shot` shows over the dimmed window: the box of its light
-// background, centred in the window (the window under the dimmed layer is
-// darker); nothing when there is none.
-std::optional<PixelBox> alertBox(const gfx::Image& shot);
 // The WCAG contrast ratio of two colours (1 to 21).
 double contrastRatio(const gfx::Rgba8& a, const gfx::Rgba8& b);
 // How well what is drawn in `box` (a title, a button's text) reads against

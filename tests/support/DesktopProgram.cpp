@@ -471,39 +471,6 @@ bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds
   return false;
 }
 
-bool answerAlert(DesktopProgram& program, int column, int columns, double seconds,
-                 gfx::Image* shown) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  gfx::Image shot;
-  std::optional<PixelBox> box;
-  while (elapsed() < seconds) {
-    shot = program.capture();
-    if (alertBox(shot)) {
-      // The alert's texts are laid out once it shows; the picture settles.
-      shot = program.captureWhenSteady(std::max(1.0, seconds - elapsed()), 0.3, 2);
-      box = alertBox(shot);
-      if (box) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (shown) *shown = shot;
-  if (!box || columns < 1 || column < 0 || column >= columns) return false;
-  // The buttons fill the bottom row of the 270-point box, 44 points high.
-  const double scale = box->width / 270.0;
-  const int x = box->x + box->width * (2 * column + 1) / (2 * columns);
-  const int y = box->y + box->height - static_cast<int>(22 * scale);
-  program.click(x, y);
-  while (elapsed() < seconds + 30) {
-    const gfx::Image now = program.capture();
-    if (!now.isNull() && !alertBox(now)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,
                                             const std::vector<std::string>& more,
                                             const std::string& logPath, std::string* problem) {

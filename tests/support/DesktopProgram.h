@@ -30,13 +30,6 @@ class XvfbServer;
 // still show the window before it answered, on a busy machine. True when it
 // changed.
 bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds = 30);
-// Waits up to `seconds` for an alert, lets its picture settle, clicks the
-// button `column` of the `columns` side by side in its bottom row (0 the
-// leftmost) and waits until the alert has gone. False when no alert came or
-// it stayed. `shown`, when given, receives the settled picture with the
-// alert (without one, the last picture taken).
-bool answerAlert(DesktopProgram& program, int column, int columns, double seconds = 60,
-                 gfx::Image* shown = nullptr);
 
 // Calls `condition` every 50 ms until it holds or `seconds` of real time
 // pass: the program under test runs in its own process, on the real clock.
