@@ -127,16 +127,20 @@ bool ControlChannel::showsText(const std::string& text) {
 
 bool ControlChannel::waitForIdle(double seconds) {
   const auto end = after(seconds);
-  std::optional<Steady::time_point> idleSince;
+  // When the program was first seen idle in the current run of idle
+  // answers (a plain pair: GCC's optimiser misreads an optional here).
+  bool idle = false;
+  Steady::time_point idleSince{};
   json last;
   while (Steady::now() < end) {
     last = request({{"request", "idle"}});
     if (!ok(last)) return false;
     if (!last.value("idle", false)) {
-      idleSince.reset();
-    } else if (!idleSince) {
+      idle = false;
+    } else if (!idle) {
+      idle = true;
       idleSince = Steady::now();
-    } else if (Steady::now() - *idleSince >= kIdleFor) {
+    } else if (Steady::now() - idleSince >= kIdleFor) {
       return true;
     }
     std::this_thread::sleep_for(kPoll);
