@@ -24,11 +24,12 @@
 //   BM_SignUpToSavedPlaces   tablet: the e-mail sign-up's "Join", opened from
 //                            the saved places' banner against the scripted
 //                            Hub peer, to the saved places signed up
-// Taps go to window pixels, as the window tests tap them (the place's
-// abstract and the sign-up's Join where the control channel finds their
-// views); the pictures before
-// and after each go to build/test-output/desktop/bench/. Skipped, with the
-// reason, without the extract, the programs or the virtual X server.
+// Each tap is a click at the middle of the tapped view where the program's
+// control channel finds it (by identifier, as the window tests find views);
+// the pictures before and after each go to build/test-output/desktop/bench/.
+// Skipped, with the reason, without the extract, the programs or the
+// virtual X server.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -148,6 +149,20 @@ Opening tap(orvtest::DesktopProgram& program, int x, int y, const std::string& n
   return opening;
 }
 
+// Taps view `id` as tap() does, at the middle of its frame once the program
+// is idle with the view on screen; nothing, with the reason in `problem`,
+// when the view did not show.
+std::optional<Opening> tapView(orvtest::DesktopProgram& program, const std::string& id,
+                               const std::string& name, std::string& problem) {
+  orvtest::ControlChannel& c = program.control();
+  const auto frame = c.waitForView(id) ? c.frame(id) : std::nullopt;
+  if (!frame) {
+    problem = "no view " + id + ": " + c.error();
+    return std::nullopt;
+  }
+  return tap(program, frame->x + frame->width / 2, frame->y + frame->height / 2, name);
+}
+
 // Waits until the map of a program just started is settled: not the black
 // window before its first picture nor the map's flat colour before its
 // tiles. A tap sent earlier lands while the program is still starting and
@@ -244,8 +259,6 @@ BENCHMARK(BM_StartToMap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 void BM_SkipIntroductionToMap(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  // The introduction's buttons, in points of the phone's 320-point width.
-  constexpr int kSkipX = 50, kButtonsY = 540;
   orvtest::setTutorialRunBeforeOrvaneStarts(false);
   double firstSum = 0;
   for (auto _ : state) {
@@ -261,15 +274,15 @@ void BM_SkipIntroductionToMap(benchmark::State& state) {
       orvtest::setTutorialRunBeforeOrvaneStarts(true);
       return state.SkipWithError(p.error.c_str());
     }
-    const gfx::Image shown = program->captureWhenSteady(kTimeoutSeconds, 0.3);
-    const double scale = shown.isNull() ? 2 : shown.width() / 320.0;
-    state.ResumeTiming();
-    const Opening opening = tap(*program, static_cast<int>(kSkipX * scale),
-                                static_cast<int>(kButtonsY * scale), "skip-introduction");
-    state.PauseTiming();
+    std::string problem;
+    const auto opening = tapView(*program, "tutorial.skip", "skip-introduction", problem);
     Porto::end(std::move(program));
     state.ResumeTiming();
-    if (!record(state, opening, firstSum)) break;
+    if (!opening) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+    if (!record(state, *opening, firstSum)) break;
   }
   orvtest::setTutorialRunBeforeOrvaneStarts(true);
   finish(state, firstSum);
@@ -279,7 +292,6 @@ BENCHMARK(BM_SkipIntroductionToMap)->Unit(benchmark::kMillisecond)->UseManualTim
 void BM_BrowseToTopPlaces(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  constexpr int kBrowseX = 418, kToolbarY = 42;
   double firstSum = 0;
   for (auto _ : state) {
     auto program = p.start(kTablet);
@@ -288,9 +300,11 @@ void BM_BrowseToTopPlaces(benchmark::State& state) {
       Porto::end(std::move(program));
       return state.SkipWithError("the map did not settle");
     }
-    const Opening opening = tap(*program, kBrowseX, kToolbarY, "browse");
+    std::string problem;
+    const auto opening = tapView(*program, "map.browse", "browse", problem);
     Porto::end(std::move(program));
-    if (!record(state, opening, firstSum)) return;
+    if (!opening) return state.SkipWithError(problem.c_str());
+    if (!record(state, *opening, firstSum)) return;
   }
   finish(state, firstSum);
 }
@@ -304,8 +318,7 @@ void BM_AbstractToArticle(benchmark::State& state) {
     auto program = p.start(kTablet);
     if (!program) return state.SkipWithError(p.error.c_str());
     // The Palácio da Bolsa from the search, its callout, then its place
-    // popover, where the abstract lies: found by their views, tapped where
-    // the window shows them.
+    // popover, where the abstract lies.
     if (!waitForSettledMap(*program)) {
       Porto::end(std::move(program));
       return state.SkipWithError("the map did not settle");
@@ -315,16 +328,16 @@ void BM_AbstractToArticle(benchmark::State& state) {
     const bool ready = c.type("map.search", "Bolsa") && c.waitForView("search.result.0") &&
                        c.tap("search.result.0") && c.waitForView("map.callout") &&
                        c.tap("map.callout") && c.waitForView("place.abstract") && c.waitForIdle();
-    const auto abstract = ready ? c.frame("place.abstract") : std::nullopt;
-    if (!abstract) {
+    if (!ready) {
       const std::string why = "the place popover did not show: " + c.error();
       Porto::end(std::move(program));
       return state.SkipWithError(why.c_str());
     }
-    const Opening opening = tap(*program, abstract->x + abstract->width / 2,
-                                abstract->y + abstract->height / 2, "abstract");
+    std::string problem;
+    const auto opening = tapView(*program, "place.abstract", "abstract", problem);
     Porto::end(std::move(program));
-    if (!record(state, opening, firstSum)) return;
+    if (!opening) return state.SkipWithError(problem.c_str());
+    if (!record(state, *opening, firstSum)) return;
   }
   finish(state, firstSum);
 }
@@ -376,12 +389,23 @@ struct TwoMaps {
   std::string error;
 };
 
+// The identifier of My Maps' row whose texts hold `name` ("maps.row.S.R"),
+// or nothing.
+std::optional<std::string> rowNamed(orvtest::ControlChannel& control, const std::string& name) {
+  for (int section = 0; section < 4; ++section) {
+    for (int row = 0; row < 4; ++row) {
+      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
+      const auto texts = control.texts(id);
+      if (std::find(texts.begin(), texts.end(), name) != texts.end()) return id;
+    }
+  }
+  return std::nullopt;
+}
+
 void BM_MapSwitchInMyMaps(benchmark::State& state) {
   static TwoMaps maps;
   if (!maps.error.empty()) return state.SkipWithError(maps.error.c_str());
   Porto& p = porto();
-  // "My Maps" in the toolbar; in its list Monaco's row comes first.
-  constexpr int kMyMapsX = 46, kToolbarY = 42, kListX = 150, kMonacoRowY = 137;
   double firstSum = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -390,17 +414,21 @@ void BM_MapSwitchInMyMaps(benchmark::State& state) {
     auto program = orvtest::startOrvane(*p.xvfb, maps.storage(), kTablet,
                                         maps.dir.file("orvane.log"), &problem);
     if (!program) return state.SkipWithError(problem.c_str());
-    if (!waitForSettledMap(*program) ||
-        !orvtest::clickAndWaitForChange(*program, kMyMapsX, kToolbarY)) {
+    // "My Maps" in the toolbar, then Monaco's row in its list.
+    orvtest::ControlChannel& c = program->control();
+    const bool listed =
+        waitForSettledMap(*program) && c.tapWhenShown("map.myMaps") && c.waitForText("Monaco");
+    const auto monaco = listed ? rowNamed(c, "Monaco") : std::nullopt;
+    if (!monaco) {
+      const std::string why = "My Maps did not list Monaco: " + c.error();
       Porto::end(std::move(program));
-      return state.SkipWithError("the map or My Maps did not show");
+      return state.SkipWithError(why.c_str());
     }
-    state.ResumeTiming();
-    const Opening opening = tap(*program, kListX, kMonacoRowY, "map-switch");
-    state.PauseTiming();
+    const auto opening = tapView(*program, *monaco, "map-switch", problem);
     Porto::end(std::move(program));
     state.ResumeTiming();
-    if (!record(state, opening, firstSum)) return;
+    if (!opening) return state.SkipWithError(problem.c_str());
+    if (!record(state, *opening, firstSum)) return;
   }
   finish(state, firstSum);
 }
