@@ -455,22 +455,6 @@ void DesktopProgram::close() {
   if (window_) sendCloseRequest(display_, window_);
 }
 
-bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds) {
-  const gfx::Image before = program.capture();
-  program.click(x, y);
-  if (before.isNull()) return false;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
-         seconds) {
-    const gfx::Image now = program.capture();
-    if (!now.isNull() && changedPixels(before, now, 0, 0, now.width(), now.height()) > 500) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,
                                             const std::vector<std::string>& more,
                                             const std::string& logPath, std::string* problem) {

@@ -25,12 +25,6 @@ namespace orvtest {
 class DesktopProgram;
 class XvfbServer;
 
-// Clicks at (x, y) and waits up to `seconds` until more than 500 pixels of
-// the window have changed: a settled picture taken right after a click may
-// still show the window before it answered, on a busy machine. True when it
-// changed.
-bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds = 30);
-
 // Calls `condition` every 50 ms until it holds or `seconds` of real time
 // pass: the program under test runs in its own process, on the real clock.
 // True when it held.
