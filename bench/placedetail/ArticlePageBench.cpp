@@ -31,6 +31,11 @@
 //                     program run again with --article-page-open) that opens
 //                     the page and draws it (its VmHWM); baseline_mb the
 //                     same process set up without opening it
+//   BM_FirstArticleAfterStart
+//                     the page opened by a fresh process (as BM_PeakMemory's)
+//                     that opened nothing before: first_screen_ms and
+//                     whole_layout_ms as BM_OpenArticle's, the median of
+//                     three processes (first_screen_max_ms their highest)
 //
 //   bench/placedetail_article_bench --article-page-open=FILE-URL
 // opens one page as BM_OpenArticle does and prints its times and peak.
@@ -383,26 +388,40 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The peak resident set of this program run again with `flag` (a fresh
-// process), in MB, as the child reads it (VmHWM: a spawned child's own
-// rusage would carry its parent's high-water mark across the exec);
-// negative when it failed.
-double childPeakMb(const std::string& flag) {
+// What this program run again with `flag` (a fresh process) reports of
+// its open: its peak resident set, as the child reads it (VmHWM: a spawned
+// child's own rusage would carry its parent's high-water mark across the
+// exec), and the processor times of the open. Negative when it failed or
+// the child did not say.
+struct ChildFigures {
+  double peakMb = -1;
+  double firstScreenMs = -1;
+  double wholeLayoutMs = -1;
+};
+
+ChildFigures runChild(const std::string& flag) {
+  ChildFigures figures;
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return -1;
+  if (length <= 0) return figures;
   self[length] = '\0';
   const std::string command =
       std::string("'") + self + "' '" + flag + setting().url("Lusarnia.html") + "'";
   FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return -1;
+  if (!child) return figures;
   char line[256];
-  double kb = -1;
+  double kb = -1, firstScreen = -1, wholeLayout = -1;
   while (std::fgets(line, sizeof line, child)) {
-    if (std::sscanf(line, "peak_kb %lf", &kb) != 1) kb = -1;
+    double value = 0;
+    if (std::sscanf(line, "peak_kb %lf", &value) == 1) kb = value;
+    if (std::sscanf(line, "first_screen_cpu_ms %lf", &value) == 1) firstScreen = value;
+    if (std::sscanf(line, "whole_layout_cpu_ms %lf", &value) == 1) wholeLayout = value;
   }
-  const int status = ::pclose(child);
-  return status == 0 && kb > 0 ? kb / 1024 : -1;
+  if (::pclose(child) != 0) return figures;
+  figures.peakMb = kb > 0 ? kb / 1024 : -1;
+  figures.firstScreenMs = firstScreen;
+  figures.wholeLayoutMs = wholeLayout;
+  return figures;
 }
 
 void BM_PeakMemory(benchmark::State& state) {
@@ -412,8 +431,8 @@ void BM_PeakMemory(benchmark::State& state) {
   }
   double peak = 0, baseline = 0;
   for (auto _ : state) {
-    baseline = childPeakMb(kIdleFlag);
-    peak = childPeakMb(kOpenFlag);
+    baseline = runChild(kIdleFlag).peakMb;
+    peak = runChild(kOpenFlag).peakMb;
   }
   if (peak < 0 || baseline < 0) {
     state.SkipWithError("the child process failed");
@@ -425,8 +444,44 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The child of BM_PeakMemory: opens `url` (or, idle, only sets up as for
-// it) and draws it, in a scratch directory of its own.
+// The first article after start: the page opened by a fresh process that
+// has shown nothing before, so that the first use of the fonts, the view
+// kit's style sheet and the parser fall on it. Each run is a process of its
+// own; the median of the runs is kept, the machine being shared.
+void BM_FirstArticleAfterStart(benchmark::State& state) {
+  if (!setting().problem.empty()) {
+    state.SkipWithError(setting().problem.c_str());
+    return;
+  }
+  constexpr int kRuns = 3;
+  std::vector<double> firstScreens, wholeLayouts;
+  for (auto _ : state) {
+    for (int run = 0; run < kRuns; ++run) {
+      const ChildFigures figures = runChild(kOpenFlag);
+      if (figures.firstScreenMs < 0 || figures.wholeLayoutMs < 0) {
+        state.SkipWithError("the child process failed");
+        return;
+      }
+      firstScreens.push_back(figures.firstScreenMs);
+      wholeLayouts.push_back(figures.wholeLayoutMs);
+    }
+  }
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["first_screen_ms"] = median(firstScreens);
+  state.counters["first_screen_max_ms"] =
+      *std::max_element(firstScreens.begin(), firstScreens.end());
+  state.counters["goal_first_screen_ms"] = kGoalFirstScreenMs;
+  state.counters["whole_layout_ms"] = median(wholeLayouts);
+  state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
+}
+BENCHMARK(BM_FirstArticleAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The child of BM_PeakMemory and BM_FirstArticleAfterStart: opens `url`
+// (or, idle, only sets up as for it) and draws it, in a scratch directory
+// of its own.
 int childMain(const std::string& url, bool open) {
   char pattern[] = "/tmp/orv-article-child-XXXXXX";
   if (!::mkdtemp(pattern)) return 2;

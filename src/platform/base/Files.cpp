@@ -5,12 +5,16 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
-#include <sstream>
+#include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -109,10 +113,25 @@ bool restrictToOwner(const std::string& path) {
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // Read into a buffer of the file's size at once: a stream copy grows its
+  // buffer step by step and copies the whole text again at the end, which
+  // on a page of a megabyte costs more than the read. A file that states no
+  // size (under /proc) or grows meanwhile is read on in pieces.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::size_t wanted = !error && size > 0 && size < SIZE_MAX ? size + 1 : kPiece;
+  std::string text;
+  for (;;) {
+    const std::size_t start = text.size();
+    text.resize(start + wanted);
+    in.read(text.data() + start, static_cast<std::streamsize>(wanted));
+    text.resize(start + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+    wanted = kPiece;
+  }
   if (in.bad()) return std::nullopt;
-  return ss.str();
+  return text;
 }
 
 std::optional<std::string> readFileHead(const std::string& path, std::uint64_t maxBytes) {

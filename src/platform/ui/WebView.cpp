@@ -362,8 +362,8 @@ void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& 
   request_ = load->request;
   if (auto delegate = lockedDelegate()) delegate->webViewDidStartLoad(*this);
   std::weak_ptr<WebView> weak = self<WebView>();
-  base::RunLoop::main().post([weak, load, html] {
-    if (auto view = weak.lock()) view->documentArrived(load, 0, html, "text/html");
+  base::RunLoop::main().post([weak, load, html]() mutable {
+    if (auto view = weak.lock()) view->documentArrived(load, 0, std::move(html), "text/html");
   });
 }
 
@@ -516,13 +516,13 @@ void WebView::startLoad(const URLRequest& request, int historyTarget) {
         view->failLoad(load, *fetched->error);
         return;
       }
-      view->documentArrived(load, fetched->status, fetched->body, fetched->contentType);
+      view->documentArrived(load, fetched->status, std::move(fetched->body), fetched->contentType);
     });
   });
 }
 
-void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
-                              const std::string& body, const std::string& contentType) {
+void WebView::documentArrived(const std::shared_ptr<Load>& load, int status, std::string body,
+                              const std::string& contentType) {
   if (load != loading_) return;
   load->status = status;
   load->connection.reset();
@@ -542,7 +542,7 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
   } else if (contentType.rfind("text/plain", 0) == 0) {
     load->html = "<html><body><pre>" + base::htmlEscaped(body) + "</pre></body></html>";
   } else {
-    load->html = body;
+    load->html = std::move(body);
   }
   prepareResources(load);
 }

@@ -229,7 +229,8 @@ class WebView : public View {
   void navigate(const URLRequest& request, WebViewNavigationType type, int historyTarget);
   void showFragment(const URLRequest& request, int historyTarget);
   void startLoad(const URLRequest& request, int historyTarget);
-  void documentArrived(const std::shared_ptr<Load>& load, int status, const std::string& body,
+  // Takes the page's text: a long page is moved, not copied, on the main loop.
+  void documentArrived(const std::shared_ptr<Load>& load, int status, std::string body,
                        const std::string& contentType);
   void prepareResources(const std::shared_ptr<Load>& load);
   void parseAndLayout(const std::shared_ptr<Load>& load);

@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/base/Files.h"
@@ -18,6 +22,29 @@ TEST(FilesTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFiles) {
   EXPECT_FALSE(base::files::writeFileAtomically(p, "third"));
   EXPECT_EQ(base::files::readFile(p), "second");
   EXPECT_FALSE(base::files::writeFileAtomically(dir.file("no/such/dir/x"), "y"));
+}
+
+// A file is read whole at its stated size: empty, smaller and larger than a
+// read piece, with NUL bytes; one that states no size (/proc) is read on to
+// its end; a missing one gives nothing.
+TEST(FilesTest, ReadFileGivesTheWholeFile) {
+  orvtest::TempDir dir;
+  std::string large;
+  for (unsigned i = 0; i < 300000; ++i) large.push_back(static_cast<char>((i * 7919u) % 256u));
+  const std::vector<std::string> texts{"", "x", std::string("a\0b", 3), large};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string path = dir.file("f" + std::to_string(i));
+    ASSERT_TRUE(base::files::writeFileAtomically(path, texts[i]));
+    const auto read = base::files::readFile(path);
+    ASSERT_TRUE(read.has_value()) << i;
+    EXPECT_EQ(read->size(), texts[i].size()) << i;
+    EXPECT_TRUE(*read == texts[i]) << i;
+  }
+  const auto status = base::files::readFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->rfind("Name:", 0), 0u);
+  EXPECT_NE(status->find("VmHWM:"), std::string::npos);
+  EXPECT_FALSE(base::files::readFile(dir.file("missing")).has_value());
 }
 
 TEST(FilesTest, DirectoriesListingAndRemoval) {
