@@ -3,14 +3,25 @@
 // zoom 16, centred on the Ribeira. One iteration makes the map view, waits
 // until its tiled layer has drawn every tile in sight on its threads, and
 // composites the window into a snapshot.
+//   BM_PortoViewFirstInProcess  the first frame of a new process: each
+//                          iteration starts this program again on the
+//                          storage Porto was imported into, with the tile
+//                          cache emptied; the new process opens the map and
+//                          times its first frame (nothing of the process has
+//                          drawn before: fonts, glyphs, styles, renderers and
+//                          heap are all cold). Process start-up and the
+//                          opening of the map are not timed.
 //   BM_PortoViewColdCache  the tile cache emptied before each iteration:
 //                          every tile is rendered by a new view's drawing
 //                          threads, whose renderers start cold (the first
-//                          frame after opening the map)
+//                          frame after opening the map in a process that
+//                          has drawn a map before)
 //   BM_PortoViewRedrawn    one view kept; the tile cache emptied and the
 //                          view's tiles dropped before each iteration: every
 //                          tile is rendered again by the same drawing
-//                          threads, whose renderers are warm
+//                          threads, whose renderers are warm. The two above
+//                          over this one are how much dearer a cold frame is
+//                          than the same frame drawn warm.
 //   BM_PortoViewWarmCache  every tile in the tile cache: read and decoded
 // Counters: the tiles in sight; "faults", the process's page faults an
 // iteration (every thread's: the drawing threads' fresh memory shows here);
@@ -30,10 +41,13 @@
 //                          the markers on the map.
 //                          Counters: markers on the map, tiles in sight.
 // Skipped, with the reason, without the extract.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +55,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "catalogue/model/ORVMap.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
@@ -72,16 +88,19 @@ const device::Coordinate kRibeira{41.1409, -8.6130};
 constexpr double kTimeoutSeconds = 300;
 
 // Porto installed in a scratch storage directory, with a tile source over it.
+// With a `root`, the storage of an earlier Porto (of another process) is
+// opened instead: Porto is registered there, not imported again.
 struct Porto {
-  Porto() {
+  explicit Porto(const std::string& root = "") : root_(root) {
     base::setMinimumLogLevel(base::LogLevel::Error);
     error = portocity::portoUnavailable();
     if (!error.empty()) return;
+    if (root.empty()) scratch.emplace();
     base::RunLoop::bindMainToCurrentThread();
     ORVLaunchOptions options;
     options.scale = 2;
     options.idiom = "tablet";
-    if (const base::Status configured = portocity::configureScratchShell(scratch.path(), options);
+    if (const base::Status configured = portocity::configureScratchShell(path(), options);
         !configured) {
       error = configured.error();
       return;
@@ -91,7 +110,8 @@ struct Porto {
     app.setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
     app.setStatusBarHidden(true);
 
-    const citygen::Status installed = portocity::installPorto(map);
+    const citygen::Status installed =
+        root.empty() ? portocity::installPorto(map) : portocity::registerPorto(map);
     if (!installed.ok()) {
       error = installed.error();
       return;
@@ -105,6 +125,8 @@ struct Porto {
     source.reset();
     ORVTileCacheThread::resetSharedInstanceForTesting();
   }
+
+  const std::string& path() const { return scratch ? scratch->path() : root_; }
 
   // One whole view: made, every tile in sight drawn, composited. The number
   // of tiles in sight, or 0 when they were not all drawn in time.
@@ -132,7 +154,8 @@ struct Porto {
     source->tilecache().cleanCacheForMap(*map);
   }
 
-  portocity::Scratch scratch;
+  std::optional<portocity::Scratch> scratch;
+  std::string root_;
   std::string error;
   std::shared_ptr<ORVMap> map;
   std::shared_ptr<ORVMapTileDataSource> source;
@@ -164,10 +187,123 @@ double wallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What the first frame of a process cost it.
+struct FirstFrame {
+  double wall = 0;
+  double cpu = 0;
+  double faults = 0;
+  std::size_t tiles = 0;
+};
+
+constexpr const char* kFirstFrameOption = "--first-frame-in-process";
+
+// In the new process: opens Porto in the storage under `root`, draws the
+// first frame and writes what it cost to standard output. The exit status.
+int firstFrameInThisProcess(const std::string& root) {
+  Porto p(root);
+  if (!p.error.empty()) {
+    std::fprintf(stderr, "%s\n", p.error.c_str());
+    return 1;
+  }
+  FirstFrame frame;
+  const double faultsBefore = pageFaults();
+  const double cpuBefore = processSeconds();
+  const double wallBefore = wallSeconds();
+  frame.tiles = p.showView();
+  frame.wall = wallSeconds() - wallBefore;
+  frame.cpu = processSeconds() - cpuBefore;
+  frame.faults = pageFaults() - faultsBefore;
+  if (frame.tiles == 0) return 1;
+  std::printf("%.9f %.9f %.0f %zu\n", frame.wall, frame.cpu, frame.faults, frame.tiles);
+  return 0;
+}
+
+// Starts this program again on Porto's storage and reads what its first
+// frame cost; nothing when it failed.
+std::optional<FirstFrame> firstFrameInNewProcess(const std::string& root) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  std::string self = "/proc/self/exe";
+  std::string option = kFirstFrameOption;
+  std::string where = root;
+  char* argv[] = {self.data(), option.data(), where.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  if (pid > 0) {
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = read(out[0], buffer, sizeof buffer)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(out[0]);
+  if (pid < 0) return std::nullopt;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  FirstFrame frame;
+  if (std::sscanf(text.c_str(), "%lf %lf %lf %zu", &frame.wall, &frame.cpu, &frame.faults,
+                  &frame.tiles) != 4) {
+    return std::nullopt;
+  }
+  return frame;
+}
+
+void BM_PortoViewFirstInProcess(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  FirstFrame total;
+  std::size_t tiles = 0;
+  for (auto _ : state) {
+    p.emptyTileCache();
+    const std::optional<FirstFrame> frame = firstFrameInNewProcess(p.path());
+    if (!frame) {
+      state.SkipWithError("the new process drew no first frame");
+      return;
+    }
+    state.SetIterationTime(frame->wall);
+    total.wall += frame->wall;
+    total.cpu += frame->cpu;
+    total.faults += frame->faults;
+    tiles = frame->tiles;
+  }
+  state.counters["tiles"] = static_cast<double>(tiles);
+  state.counters["faults"] = benchmark::Counter(total.faults, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_per_wall"] = total.wall > 0 ? total.cpu / total.wall : 0;
+  state.counters["cpu_ms"] =
+      benchmark::Counter(total.cpu * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PortoViewFirstInProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
+
 void BM_PortoViewColdCache(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) {
     state.SkipWithError(p.error.c_str());
+    return;
+  }
+  // One frame first, untimed: what is timed is new drawing threads in a
+  // process that has drawn (a new process is BM_PortoViewFirstInProcess).
+  p.emptyTileCache();
+  if (p.showView() == 0) {
+    state.SkipWithError("the tiles in sight were not drawn");
     return;
   }
   std::size_t tiles = 0;
@@ -361,3 +497,16 @@ void BM_OneTileScrollMarkerLayout(benchmark::State& state) {
 BENCHMARK(BM_OneTileScrollMarkerLayout)->Arg(14)->Arg(17)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The benchmarks, or one first frame when started by
+// BM_PortoViewFirstInProcess.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == kFirstFrameOption) {
+    return firstFrameInThisProcess(argv[2]);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

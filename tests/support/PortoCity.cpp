@@ -91,6 +91,10 @@ citygen::Status installPorto(std::shared_ptr<ORVMap>& map) {
   citygen::OsmImportReport report;
   const citygen::Status imported = importPorto(ORVMap::mapsDirectoryPath(), report);
   if (!imported.ok()) return imported;
+  return registerPorto(map);
+}
+
+citygen::Status registerPorto(std::shared_ptr<ORVMap>& map) {
   const std::string listPath =
       base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
   if (!ORVMapsList::initDB(listPath))

@@ -40,6 +40,9 @@ citygen::Status writeCategoryResources(const std::string& resources, bool withIn
 // storage's maps list as map 9001, version 44, the map pool reading that
 // list. `map` is Porto's record. Fails with the reason.
 citygen::Status installPorto(std::shared_ptr<ORVMap>& map);
+// The same for a Porto already imported into that maps directory (by an
+// earlier installPorto over the same storage, say in another process).
+citygen::Status registerPorto(std::shared_ptr<ORVMap>& map);
 
 // Configures the shell (ORVShellSetup::configure) over `root`: the
 // application package is "<root>/resources", where an Info.json of the
