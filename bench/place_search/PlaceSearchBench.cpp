@@ -35,7 +35,9 @@
 //                            and "ours_cpu_p50_ms", "ours_cpu_p95_ms",
 //                            "fts5_cpu_p50_ms", "fts5_cpu_p95_ms": the
 //                            process's CPU time per keystroke, steadier
-//                            than the wall clock on a loaded machine. With
+//                            than the wall clock on a loaded machine. The
+//                            highlights of the first 15 places of each list
+//                            are read, as a tablet's list shows them. With
 //                            ORV_KEYSTROKE_LISTS=<file> every delivered list
 //                            is written there (ids, names, highlighted
 //                            texts, districts), to compare two builds.
@@ -609,13 +611,23 @@ std::string orNone(const std::optional<std::string>& text) {
   return text ? *text : std::string("-");
 }
 
-// Counts the lists the search thread delivers, and writes them to `out`
-// when it is open.
+// Counts the lists the search thread delivers, reads the highlighted texts of
+// the rows a tablet's list shows at once (a place's highlights are made when
+// first read), and writes the lists to `out` when it is open.
 class CountingDelegate : public ORVSearchThreadDelegate {
  public:
+  // 1024 points of rows of 69.
+  static constexpr std::size_t kRowsShown = 15;
+
   void getSearchResultsFromThread(const ORVSearchResults& results) override {
     ++lists;
     places = results.size();
+    for (std::size_t i = 0; i < results.size() && i < kRowsShown; ++i) {
+      if (const auto* place = dynamic_cast<const ORVMapObject*>(results[i].get())) {
+        benchmark::DoNotOptimize(place->highlightedTitle());
+        benchmark::DoNotOptimize(place->highlightedSubTitle());
+      }
+    }
     if (!out.is_open()) return;
     out << "list " << lists << " " << results.size() << "\n";
     for (const auto& result : results) {

@@ -23,6 +23,7 @@
 #include "places/ORVWikiArticle.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
@@ -80,6 +81,59 @@ ORVMapObject::~ORVMapObject() = default;
 std::uint64_t ORVMapObject::nextSerial() {
   static std::atomic<std::uint64_t> next{1};
   return next++;
+}
+
+// --- Highlights --------------------------------------------------------------
+
+namespace {
+
+// Guards every place's highlighter and highlighted texts: they are made on
+// whichever thread reads them first, rarely and briefly.
+base::Mutex& highlightMutex() {
+  static base::Mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+void ORVMapObject::makeHighlights() const {
+  base::LockGuard lock(highlightMutex());
+  if (!highlighter_) return;
+  const auto highlighter = std::move(highlighter_);
+  highlighter_ = nullptr;
+  Highlights made = highlighter();
+  if (made.title) highlightedTitle_ = std::move(made.title);
+  if (made.subTitle) highlightedSubTitle_ = std::move(made.subTitle);
+}
+
+const std::optional<std::string>& ORVMapObject::highlightedTitle() const {
+  makeHighlights();
+  return highlightedTitle_;
+}
+
+void ORVMapObject::setHighlightedTitle(std::optional<std::string> v) {
+  makeHighlights();
+  base::LockGuard lock(highlightMutex());
+  highlightedTitle_ = std::move(v);
+}
+
+const std::optional<std::string>& ORVMapObject::highlightedSubTitle() const {
+  makeHighlights();
+  return highlightedSubTitle_;
+}
+
+void ORVMapObject::setHighlightedSubTitle(std::optional<std::string> v) {
+  makeHighlights();
+  base::LockGuard lock(highlightMutex());
+  highlightedSubTitle_ = std::move(v);
+}
+
+void ORVMapObject::setHighlighter(std::function<Highlights()> highlighter) {
+  // A place kept between searches (a user's place) still gets the highlights
+  // of the earlier one first, as when they were made at once.
+  makeHighlights();
+  base::LockGuard lock(highlightMutex());
+  highlighter_ = std::move(highlighter);
 }
 
 // --- Details -----------------------------------------------------------------

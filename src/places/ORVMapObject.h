@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,11 +91,20 @@ class ORVMapObject : public ORVGenericMapObject {
   };
   DetailFields detailFieldsAsLoaded() const;
 
-  // Title and subtitle with the match markers of an index search.
-  const std::optional<std::string>& highlightedTitle() const { return highlightedTitle_; }
-  void setHighlightedTitle(std::optional<std::string> v) { highlightedTitle_ = std::move(v); }
-  const std::optional<std::string>& highlightedSubTitle() const { return highlightedSubTitle_; }
-  void setHighlightedSubTitle(std::optional<std::string> v) { highlightedSubTitle_ = std::move(v); }
+  // Title and subtitle with the match markers of an index search. A search
+  // leaves a highlighter with each place it answers, which makes them when
+  // either is first read or set: a list of a hundred places pays only for the
+  // highlights that are read. Any thread.
+  const std::optional<std::string>& highlightedTitle() const;
+  void setHighlightedTitle(std::optional<std::string> v);
+  const std::optional<std::string>& highlightedSubTitle() const;
+  void setHighlightedSubTitle(std::optional<std::string> v);
+  // What a highlighter makes; a text it leaves empty keeps the place's own.
+  struct Highlights {
+    std::optional<std::string> title;
+    std::optional<std::string> subTitle;
+  };
+  void setHighlighter(std::function<Highlights()> highlighter);
 
   // True when the type's name, or the name of its parent category, is the
   // localized text of "Road".
@@ -244,8 +254,11 @@ class ORVMapObject : public ORVGenericMapObject {
   bool downloadeddetaildata_ = false;
   ORVPersonalListsById inLists_;
   std::shared_ptr<ORVPlaceAttributesRecord> mapObjectAttributes_;
-  std::optional<std::string> highlightedTitle_;
-  std::optional<std::string> highlightedSubTitle_;
+  // Runs the pending highlighter, if any, once.
+  void makeHighlights() const;
+  mutable std::function<Highlights()> highlighter_;
+  mutable std::optional<std::string> highlightedTitle_;
+  mutable std::optional<std::string> highlightedSubTitle_;
   std::optional<std::string> addressJSON_;
   std::uint64_t serial_ = nextSerial();  // names this place's pending push request
 };

@@ -485,39 +485,55 @@ std::shared_ptr<QXSearchResult> ORVQuarrixMapObjectFactory::searchForUserContent
 }
 
 void ORVQuarrixMapObjectFactory::highlight(ORVMap& map, ORVMapObject& place, const ORVQxHit& hit) {
+  // The texts are taken now and marked when first read (most places of a list
+  // are never shown); the highlighter keeps the index and the hits.
   const auto record = hit.userData();
   if (!hit.hit() || !record) return;
   if (dynamic_cast<const ORVMapObjectIndexable*>(record.get())) {
-    const auto index = map.indexMap();
+    auto index = map.indexMap();
     if (!index) return;
-    guarded("the place index", [&] {
-      if (const auto title = place.nameLocalized()) {
-        const auto highlighted = index->highlightWithHit(*title, *hit.hit());
-        if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
-          place.setHighlightedTitle(highlighted->highlightedText());
-        }
-      }
-      if (hit.isTag() && hit.categoryHit()) {
-        if (const auto subtitle = place.mapObjectTypeNameLocalized()) {
-          const auto highlighted = index->highlightWithHit(*subtitle, *hit.categoryHit());
+    auto title = place.nameLocalized();
+    std::optional<std::string> subtitle;
+    std::shared_ptr<QXHit> categoryHit;
+    if (hit.isTag() && hit.categoryHit()) {
+      subtitle = place.mapObjectTypeNameLocalized();
+      categoryHit = hit.categoryHit();
+    }
+    place.setHighlighter([index = std::move(index), found = hit.hit(), title = std::move(title),
+                          subtitle = std::move(subtitle), categoryHit = std::move(categoryHit)] {
+      ORVMapObject::Highlights made;
+      guarded("the place index", [&] {
+        if (title) {
+          const auto highlighted = index->highlightWithHit(*title, *found);
           if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
-            place.setHighlightedSubTitle(highlighted->highlightedText());
-          } else {
-            place.setHighlightedSubTitle("<em>" + *subtitle + "</em>");
+            made.title = highlighted->highlightedText();
           }
         }
-      }
-      return 0;
+        if (categoryHit && subtitle) {
+          const auto highlighted = index->highlightWithHit(*subtitle, *categoryHit);
+          if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
+            made.subTitle = highlighted->highlightedText();
+          } else {
+            made.subTitle = "<em>" + *subtitle + "</em>";
+          }
+        }
+        return 0;
+      });
+      return made;
     });
   } else if (dynamic_cast<const ORVHubDataIndexRecord*>(record.get())) {
-    const auto index = ORVPlaceServices::recordStore()->hubIndexFile();
+    auto index = ORVPlaceServices::recordStore()->hubIndexFile();
     if (!index || !place.name()) return;
-    guarded("the user-content index", [&] {
-      const auto highlighted = index->highlightWithHit(*place.name(), *hit.hit());
-      if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
-        place.setHighlightedTitle(highlighted->highlightedText());
-      }
-      return 0;
+    place.setHighlighter([index = std::move(index), found = hit.hit(), title = *place.name()] {
+      ORVMapObject::Highlights made;
+      guarded("the user-content index", [&] {
+        const auto highlighted = index->highlightWithHit(title, *found);
+        if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
+          made.title = highlighted->highlightedText();
+        }
+        return 0;
+      });
+      return made;
     });
   }
 }

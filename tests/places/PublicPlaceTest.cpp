@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVHotelAvailabilityRow.h"
+#include "places/ORVMapObject.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVWikiArticle.h"
@@ -478,3 +480,34 @@ TEST_F(TownPlaceTest, HotelsCarryTheirTiesPartnerDataAndBookingLink) {
 }
 
 }  // namespace
+
+// A search leaves a highlighter with each place: it runs once, on the first
+// read or set of either text, on the thread that reads; a text it leaves
+// empty keeps the place's own, and a text set later wins.
+TEST(PlaceHighlights, AreMadeOnceWhenFirstReadAndASetTextWins) {
+  auto place = std::make_shared<ORVPublicMapObject>();
+  int runs = 0;
+  place->setHighlighter([&runs] {
+    ++runs;
+    return ORVMapObject::Highlights{"<em>Bol</em>sa", std::nullopt};
+  });
+  EXPECT_EQ(runs, 0) << "nothing is made before it is read";
+  std::thread reader([&] { EXPECT_EQ(place->highlightedTitle(), "<em>Bol</em>sa"); });
+  reader.join();
+  EXPECT_EQ(place->highlightedTitle(), "<em>Bol</em>sa");
+  EXPECT_FALSE(place->highlightedSubTitle());
+  EXPECT_EQ(runs, 1);
+
+  // A place kept between two searches: the first search's texts are made
+  // before the second's highlighter replaces it, and a set text replaces a
+  // made one.
+  place->setHighlightedSubTitle("<em>Museum</em>");
+  place->setHighlighter([&runs] {
+    ++runs;
+    return ORVMapObject::Highlights{std::nullopt, "<em>Mus</em>eum"};
+  });
+  place->setHighlightedTitle("Bolsa");
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(place->highlightedTitle(), "Bolsa");
+  EXPECT_EQ(place->highlightedSubTitle(), "<em>Mus</em>eum");
+}
