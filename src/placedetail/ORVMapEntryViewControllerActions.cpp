@@ -76,8 +76,6 @@ std::string hexOfColor(const ui::Color& c) {
   return text;
 }
 
-const ui::Color kGuideTint{235.0 / 255, 72.0 / 255, 61.0 / 255, 1};
-
 }  // namespace
 
 // --- Pin and colour ------------------------------------------------------------------------
@@ -406,9 +404,10 @@ void ORVMapEntryViewController::initNoteTextView() {
         if (auto s = weak.lock()) s->doneToolbarButtonPressed();
       }));
   noteToolbarDoneBarButtonItem_->setAccessibilityIdentifier("note.save");
+  // A guide's red, dark enough to read on the light bar.
   if (ORVAppType::isGuideApp() && !ui::isPad()) {
-    cancel->setTintColor(kGuideTint);
-    noteToolbarDoneBarButtonItem_->setTintColor(kGuideTint);
+    cancel->setTintColor(ORVBarColors::redInkOnLightBar());
+    noteToolbarDoneBarButtonItem_->setTintColor(ORVBarColors::redInkOnLightBar());
   }
   noteToolbar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, 0, 320, 50));
   noteToolbar_->setItems(

@@ -573,7 +573,7 @@ void ORVWikiViewController::resetNavigationBarStyle() {
   auto bar = nav->navigationBar();
   bar->setBarTintColor(ui::Color::rgb255(247, 70, 61));
   bar->setTintColor(ORVBarColors::inkOnRedBar());
-  bar->setTitleTextAttributes({ORVBarColors::titleOnRedBar(), std::nullopt});
+  bar->setTitleTextAttributes({ORVBarColors::inkOnRedBar(), std::nullopt});
 }
 
 // --- Loading indicator -------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The Hub stand-in as the hotel-booking partner, served in-process over a
 // small add-on database of two hotels and a place that is none: every hotel
 // has rooms for a stay from today on, priced for its nights; a hotel's
-// photos are the files of its folder; the partner's page of a hotel says the
-// stay its link carries. Requests it cannot read, stays in the past and ids
+// photos are the files of its folder (or, for a demonstration, two drawn
+// there for each); the partner's page of a hotel says the stay its link
+// carries. Requests it cannot read, stays in the past and ids
 // of no hotel are refused, never served.
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,9 @@
 #include "orvane-hubstand/HubStandIn.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageIO.h"
 #include "support/TempDir.h"
 
 namespace hubstandbooking {
@@ -233,6 +237,43 @@ TEST_F(HubStandBookingTest, AHotelsPhotosAreTheFilesOfItsFolder) {
         "/files/hotels/../hub.db", "/files/hotels/x/1-front.jpg", "/files/hotels/900102022"}) {
     EXPECT_EQ(send("GET", path).status, 404) << path;
   }
+}
+
+TEST_F(HubStandBookingTest, ForADemonstrationItDrawsAFrontAndARoomOfEveryHotelItOffers) {
+  const auto drawn = hub_->drawHotelPhotos();
+  ASSERT_TRUE(drawn.ok()) << drawn.error();
+  EXPECT_EQ(*drawn, 2u) << "the two hotels, not the viewpoint";
+  EXPECT_FALSE(base::files::exists(temp_.file("hub.db.files/hotels/900100017")));
+
+  // Each hotel's gallery is the two drawn photos (the Hotel da Bolsa's files
+  // before are gone), served as PNG; the wall of a front (left of the
+  // windows, on the first floor) is a colour of the hotel's own.
+  std::vector<gfx::Rgba8> walls;
+  for (const char* hotel : {"900102022", "900100554"}) {
+    const Reply reply = photos({{"uniqueIds", hotel}});
+    ASSERT_EQ(reply.status, 200) << reply.raw;
+    const json& urls = reply.body.at("return").at("images").at(hotel);
+    ASSERT_EQ(urls.size(), 2u) << reply.raw;
+    EXPECT_TRUE(urls.at(0).get<std::string>().ends_with("/1-front.png")) << urls;
+    EXPECT_TRUE(urls.at(1).get<std::string>().ends_with("/2-room.png")) << urls;
+    std::vector<gfx::Image> pictures;
+    for (const json& url : urls) {
+      const Reply photo = send("GET", pathOf(url.get<std::string>()));
+      EXPECT_EQ(photo.contentType, "image/png") << url;
+      pictures.push_back(gfx::decodePng(photo.raw));
+      ASSERT_FALSE(pictures.back().isNull()) << url;
+      EXPECT_EQ(pictures.back().width(), 400) << url;
+      EXPECT_EQ(pictures.back().height(), 300) << url;
+    }
+    EXPECT_FALSE(pictures[0].samePixels(pictures[1])) << hotel << ": the room is the front";
+    walls.push_back(pictures[0].pixel(60, 70));
+  }
+  EXPECT_NE(walls[0], walls[1]) << "two hotels have one colour";
+
+  // Drawn again (the next start), they stay two a hotel.
+  ASSERT_TRUE(hub_->drawHotelPhotos().ok());
+  const Reply again = photos({{"uniqueIds", "900102022"}});
+  EXPECT_EQ(again.body.at("return").at("images").at("900102022").size(), 2u) << again.raw;
 }
 
 TEST_F(HubStandBookingTest, ThePartnersPageOfAHotelSaysTheStayOfTheLink) {

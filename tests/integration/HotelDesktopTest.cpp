@@ -132,9 +132,10 @@ class HotelDesktopTest : public orvtest::DesktopFixture {
     photos_.serveFile("/hotel-1.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(190, 60, 50)));
     photos_.serveFile("/hotel-2.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(60, 150, 70)));
     photos_.serveFile("/hotel-3.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(60, 80, 190)));
-    // Porto's top photo grey; the hotels' photos in the search results.
+    // Porto's top photo a light one (a sunlit wall), where white text reads
+    // worst; the hotels' photos in the search results.
     photos_.serveFile("/porto-top.jpg",
-                      orvtest::TestHttpServer::File(hotelFrontPhoto(128, 128, 128)));
+                      orvtest::TestHttpServer::File(orvtest::colourPhoto(800, 600, 240, 235, 225)));
     const std::vector<std::pair<std::string, std::vector<int>>> fronts = {
         {"900102022", {190, 60, 50}}, {"900101584", {200, 170, 60}}, {"900100554", {120, 70, 160}},
         {"900101965", {60, 150, 70}}, {"900102128", {60, 80, 190}},  {"900102132", {200, 120, 60}}};
@@ -260,7 +261,15 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
   EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows + 1; }))
       << (*peer)->output() << program->log();
   ASSERT_TRUE(control.waitForView("discovery.hotels")) << control.error();
-  screenshot(*program, "phone-2-top-places");
+  const gfx::Image top = screenshot(*program, "phone-2-top-places");
+  // Over the city's photo the bar lets it show through: its white title and
+  // Done read on the shade at the photo's top (4.5:1, as text must).
+  ASSERT_FALSE(top.isNull());
+  for (const char* id : {"nav.title", "discovery.done"}) {
+    const auto shown = control.frame(id);
+    ASSERT_TRUE(shown) << control.error();
+    EXPECT_GE(orvtest::inkContrast(top, *shown), 4.5) << id << " is hard to read over the photo";
+  }
   ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
   ASSERT_TRUE(control.waitForView("hotelSearch.check")) << control.error();
   const gfx::Image hotels = screenshot(*program, "phone-3-hotel-search");

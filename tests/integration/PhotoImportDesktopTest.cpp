@@ -163,7 +163,16 @@ class PhotoImportDesktopTest : public orvtest::DesktopFixture {
         << "the uploader did not open: " << control.error() << "\n"
         << program->log();
     ASSERT_TRUE(control.waitForView("photoAlbum.photo.0")) << control.error();
-    screenshot(*program, name + "-5-uploader");
+    const gfx::Image uploader = screenshot(*program, name + "-5-uploader");
+    // The library's bar buttons read on their bar, the phone's red one and
+    // the tablet popover's light one (4.5:1, as text must).
+    ASSERT_FALSE(uploader.isNull());
+    for (const char* id : {"nav.back", "photoUpload.cancel"}) {
+      const auto button = control.frame(id);
+      ASSERT_TRUE(button) << control.error();
+      EXPECT_GE(orvtest::inkContrast(uploader, *button), 4.5)
+          << id << " is hard to read on its bar";
+    }
     // Back: the album list, with the Porto album.
     ASSERT_TRUE(control.tap("nav.back")) << control.error();
     ASSERT_TRUE(control.waitForView("photoAlbums.album.1"))

@@ -278,7 +278,7 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
     // The buttons' texts on the red bar in the titles' dark ink.
     EXPECT_EQ(nav.tintColor, ORVBarColors::inkOnRedBar());
     EXPECT_EQ(nav.barTintColor, Bar(red));
-    EXPECT_EQ(nav.titleTextColor, ORVBarColors::titleOnRedBar());
+    EXPECT_EQ(nav.titleTextColor, ORVBarColors::inkOnRedBar());
     const auto toolbar = A::forKind(A::Kind::Toolbar);
     EXPECT_EQ(toolbar.barStyle, ui::BarStyle::Default);
     EXPECT_EQ(toolbar.tintColor, blue);
@@ -315,7 +315,9 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
     const auto toolbar = A::forKind(A::Kind::Toolbar);
     EXPECT_EQ(toolbar.barTintColor, Bar(red));
     EXPECT_EQ(toolbar.tintColor, ui::Color::white(1));
-    // The popovers' light bars: a blue darker than the kit's.
+    // The light navigation bars, a popover's and others: a blue darker than
+    // the kit's.
+    EXPECT_EQ(nav.tintColor, ORVBarColors::inkOnLightBar());
     EXPECT_EQ(A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor,
               ORVBarColors::inkOnLightBar());
     const auto presented = A::forKind(A::Kind::Toolbar, c.presented);

@@ -57,6 +57,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVTableViewCellWithLeftSidedButton.h"
 #include "shell/ui/ORVUIViewController.h"
+#include "support/DesktopPictures.h"
 #include "support/TempDir.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListPlaceFacade.h"
@@ -721,6 +722,37 @@ TEST_F(PlaceScreenTest, TheAbstractOpensTheArticleOrOffersTheDownload) {
     screen_.reset();
     window_.reset();
     ui::testing::pump();
+  }
+}
+
+TEST_F(PlaceScreenTest, TheNoteEditorsButtonsReadOnTheirBarInBothEditions) {
+  // The multi-city edition's blue and a guide's red Cancel and Save, on the
+  // light bar above the keyboard: 4.5:1, as text must.
+  for (const char* edition : {"com.orvane.citymaps", "com.orvane.portomap"}) {
+    SCOPED_TRACE(edition);
+    configure(edition);
+    coverPlaces(false);
+    open(bolsa());
+    const int note = static_cast<int>(screen_->addNoteSection());
+    ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {note, 0}));
+    ui::testing::pump();
+    ASSERT_TRUE(screen_->noteTextView()->isFirstResponder());
+    const ui::Image shot = window_->snapshot();
+    ASSERT_FALSE(shot.isNull());
+    const double scale = shot.width() / window_->bounds().width;
+    for (const char* id : {"note.cancel", "note.save"}) {
+      const auto button = ui::testing::findView<ui::View>(
+          *window_, [id](ui::View& v) { return v.accessibilityIdentifier() == id; });
+      ASSERT_TRUE(button) << id;
+      const ui::Rect frame = button->convertRectToView(button->bounds(), nullptr);
+      const orvtest::PixelBox box{
+          static_cast<int>(frame.x * scale), static_cast<int>(frame.y * scale),
+          static_cast<int>(frame.width * scale), static_cast<int>(frame.height * scale)};
+      EXPECT_GE(orvtest::inkContrast(shot, box), 4.5) << id << " is hard to read on its bar";
+    }
+    snapshot(std::string("place-note-bar-") +
+             (std::string(edition).ends_with("citymaps") ? "phone" : "guide-phone") + ".png");
+    closeScreen();
   }
 }
 

@@ -642,10 +642,10 @@ TEST_F(ImageImportTest, AnAvatarPickedInTheLibraryPickerIsCheckedThenScaled) {
       return table && table->numberOfRowsInSection(0) == 1;
     }));
     // The library's bars: buttons in the dark ink that reads on the opaque
-    // red bar on a phone, red buttons on a tablet.
+    // red bar on a phone, dark red buttons on a tablet's light bar.
     auto bar = picker->navigationBar();
     if (tablet) {
-      EXPECT_EQ(bar->tintColor(), ui::Color::rgb255(247, 70, 61));
+      EXPECT_EQ(bar->tintColor(), ORVBarColors::redInkOnLightBar());
     } else {
       EXPECT_EQ(bar->tintColor(), ORVBarColors::inkOnRedBar());
       EXPECT_FALSE(bar->isTranslucent());

@@ -318,7 +318,7 @@ TEST_F(TopPlacesTest, ThePhonesBarTurnsSolidFrom200PointsAndTransparentAgainAbov
   auto& table = *screen->tableView();
   EXPECT_TRUE(screen->isBarTransparent()) << "over the photo at first";
   const ui::Color white = ui::Color::white(1);
-  const ui::Color darkRed = ORVBarColors::titleOnRedBar();
+  const ui::Color darkRed = ORVBarColors::inkOnRedBar();
   struct Step {
     double y;
     bool transparent;

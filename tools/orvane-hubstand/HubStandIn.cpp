@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 
+#include "orvane-hubstand/HotelPhotos.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -2172,6 +2173,30 @@ void HubStandIn::stop() {
   impl.server.reset();
   std::lock_guard lock(impl.storeMutex);
   impl.db.close();
+}
+
+base::Result<std::size_t> HubStandIn::drawHotelPhotos() {
+  const Impl& impl = *impl_;
+  std::size_t drawn = 0;
+  for (const auto& [mapId, file] : impl.options.hotelDatabases) {
+    for (const Impl::Hotel& hotel : impl.hotelsOf(mapId)) {
+      const std::string folder =
+          impl.filesDirectory() + "/hotels/" + std::to_string(hotel.uniqueId());
+      const auto front = drawHotelFront(drawn);
+      const auto room = drawHotelRoom(drawn);
+      if (!front || !room) return base::Result<std::size_t>::failure("cannot draw a hotel photo");
+      base::files::removeAll(folder);
+      if (!base::files::createDirectories(folder) ||
+          !base::files::writeFileAtomically(folder + "/1-front.png", *front) ||
+          !base::files::writeFileAtomically(folder + "/2-room.png", *room)) {
+        return base::Result<std::size_t>::failure("cannot write the photos of hotel " +
+                                                  std::to_string(hotel.uniqueId()) + " in " +
+                                                  folder);
+      }
+      ++drawn;
+    }
+  }
+  return drawn;
 }
 
 int HubStandIn::port() const {

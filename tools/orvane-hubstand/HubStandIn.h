@@ -103,6 +103,12 @@ class HubStandIn {
   // "http://127.0.0.1:PORT/": the Hub's address as the program's "HUB_URL".
   std::string url() const;
 
+  // For a demonstration without partner photos: draws a front and a room
+  // ("1-front.png", "2-room.png", in a colour of the hotel's own) for every
+  // hotel it offers, in place of the files of the hotel's photo folder. The
+  // number of hotels drawn; a failure when a photo could not be written.
+  base::Result<std::size_t> drawHotelPhotos();
+
   // Called after each request, on a server thread, with one line:
   // "<METHOD> <path> -> <HTTP status> <success|failure[, code N]>" (never the
   // query: it holds the access token).

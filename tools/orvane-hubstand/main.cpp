@@ -1,16 +1,20 @@
 // orvane-hubstand --db FILE [--port N] [--account NAME] [--account-per-device]
 //                 [--verify-all] [--files DIR] [--hotels MAP_ID=FILE]...
+//                 [--draw-hotel-photos]
 //
 // A Hub with accounts and state on 127.0.0.1 (see HubStandIn.h and the
 // README). --account-per-device: a device that has not logged in is a user
 // of its own (else it joins the account NAME); --verify-all: every new
 // e-mail address counts as verified; --files: where pictures and photos are
 // kept (default FILE.files); --hotels: the add-on database of a map, whose
-// hotels the stand-in offers as the hotel-booking partner (once per map).
+// hotels the stand-in offers as the hotel-booking partner (once per map);
+// --draw-hotel-photos: for a demonstration, each of those hotels gets two
+// photos drawn at start, a front and a room, in place of its folder's files
+// ("hotel photos: N hotels in DIR").
 // Prints the Hub's address ("hub: http://127.0.0.1:PORT/"), then one line
 // per request, and runs until SIGINT or SIGTERM. Exit codes: 0 stopped by a
 // signal, 1 the server could not start (a busy port, a database that cannot
-// be opened), 2 a wrong command line.
+// be opened) or the hotel photos could not be written, 2 a wrong command line.
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -34,13 +38,15 @@ void printLine(const std::string& line) {
 
 constexpr const char* kUsage =
     "usage: orvane-hubstand --db FILE [--port N] [--account NAME] [--account-per-device]\n"
-    "                       [--verify-all] [--files DIR] [--hotels MAP_ID=FILE]...\n";
+    "                       [--verify-all] [--files DIR] [--hotels MAP_ID=FILE]...\n"
+    "                       [--draw-hotel-photos]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return base::runMain("orvane-hubstand", [&]() -> int {
-    const base::CommandLine args(argc, argv, {"account-per-device", "verify-all"});
+    const base::CommandLine args(argc, argv,
+                                 {"account-per-device", "verify-all", "draw-hotel-photos"});
     const auto port = args.has("port") ? args.wholeNumber("port") : std::optional<std::int64_t>(0);
     if (!args.error().empty() || !args.positional().empty() || !args.value("db") || !port ||
         *port < 0 || *port > 65535 || (args.has("account") && args.value("account", "").empty()) ||
@@ -71,7 +77,17 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
+    const std::string files =
+        options.filesDirectory.empty() ? options.databasePath + ".files" : options.filesDirectory;
     hubstand::HubStandIn hub(options);
+    if (args.has("draw-hotel-photos")) {
+      const auto drawn = hub.drawHotelPhotos();
+      if (!drawn.ok()) {
+        std::fprintf(stderr, "orvane-hubstand: %s\n", drawn.error().c_str());
+        return 1;
+      }
+      printLine("hotel photos: " + std::to_string(*drawn) + " hotels in " + files + "/hotels");
+    }
     hub.setRequestObserver(printLine);
     if (const base::Status started = hub.start(); !started.ok()) {
       std::fprintf(stderr, "orvane-hubstand: %s\n", started.error().c_str());

@@ -38,15 +38,24 @@ void topPlacesHeadingDot(GraphicsContext& c) {
   c.drawPath();
 }
 
-// Dark at the top, clear at the bottom: white bar texts stay legible over a
-// bright photo. Stretched over the bar.
+// Dark over the bar's texts, clear at its bottom edge, so that the white
+// title and buttons read at 4.5:1 (WCAG AA) over any photo: a white one
+// under 0.55 of black shows as grey 115/255, where white reads at 4.8:1.
+// From 0.7 at the top to 0.55 below the texts, then a smooth fade to
+// nothing over the bar's last fifth. Stretched over the bar.
 void topPlacesBarGradient(GraphicsContext& c) {
-  constexpr int kSteps = 32;
+  constexpr int kSteps = 128;
   constexpr double kHeight = 64;
+  constexpr double kFadeFrom = 0.8;
   for (int i = 0; i < kSteps; ++i) {
-    const double t = static_cast<double>(i) / kSteps;
-    c.setFillColor(Color::white(0, 0.55 * (1 - t) * (1 - t)));
-    c.fillRect({0, t * kHeight, 1, kHeight / kSteps});
+    const double t = (i + 0.5) / kSteps;
+    double alpha = 0.7 - 0.15 * t / kFadeFrom;
+    if (t >= kFadeFrom) {
+      const double s = (t - kFadeFrom) / (1 - kFadeFrom);
+      alpha = 0.55 * (1 - s * s * (3 - 2 * s));
+    }
+    c.setFillColor(Color::white(0, alpha));
+    c.fillRect({0, i * kHeight / kSteps, 1, kHeight / kSteps});
   }
 }
 

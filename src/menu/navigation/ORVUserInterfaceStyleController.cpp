@@ -14,9 +14,8 @@ namespace {
 using A = ui::Appearance;
 
 const ui::Color kRed = ui::Color::rgb255(247, 70, 61);
-const ui::Color kTitleRed = ORVBarColors::titleOnRedBar();
-// The texts of buttons on the red bar and on the popovers' light bars, dark
-// enough to read there (white and the kit's blue do not).
+// The titles and the texts of buttons on the red bar and on the popovers'
+// light bars, dark enough to read there (white and the kit's blue do not).
 const ui::Color kInkOnRedBar = ORVBarColors::inkOnRedBar();
 const ui::Color kInkOnLightBar = ORVBarColors::inkOnLightBar();
 const ui::Color kSearchFieldTint = ui::Color::rgb255(66, 107, 242);
@@ -65,7 +64,7 @@ void ORVUserInterfaceStyleController::setAppStyleIPhone() {
   A::forKind(A::Kind::SegmentedControl).tintColor = toolBarTintColor();
   nav.barTintColor = kRed;
   toolbar.barTintColor = toolBarColor();
-  nav.titleTextColor = kTitleRed;
+  nav.titleTextColor = kInkOnRedBar;
   auto& searchInNav = A::forKind(A::Kind::SearchBar, A::Container::NavigationBar);
   searchInNav.barTintColor = kRed;
   searchInNav.tintColor = kInkOnRedBar;
@@ -79,6 +78,9 @@ void ORVUserInterfaceStyleController::setAppStyleIPad() {
   toolbar.barStyle = toolbarStyle();
   toolbar.barTintColor = kRed;
   toolbar.tintColor = ui::Color::white(1);
+  // The light navigation bars' buttons (a popover's, a screen presented over
+  // the map's) in the blue that reads there.
+  nav.tintColor = kInkOnLightBar;
   A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor = kInkOnLightBar;
   auto& presented = A::forKind(A::Kind::Toolbar, ORVDeviceInformationSingleton::isIOS8Version()
                                                      ? A::Container::Presentation

@@ -88,14 +88,10 @@ bool topPlacesHeadingAvailable() {
   return service && service->headingAvailable();
 }
 
-const ui::Color& solidTitleColour() {
-  static const ui::Color colour = ORVBarColors::titleOnRedBar();
-  return colour;
-}
-
-// The buttons' texts (Done, the back button of a screen pushed from here):
-// white over the photo, dark on the solid red bar, where white hardly reads.
-const ui::Color& solidButtonColour() {
+// The title and the buttons' texts (Done, the back button of a screen
+// pushed from here): white over the photo, dark on the solid red bar, where
+// white hardly reads.
+const ui::Color& solidBarInk() {
   static const ui::Color colour = ORVBarColors::inkOnRedBar();
   return colour;
 }
@@ -620,9 +616,9 @@ void ORVDiscoveryModeTopPlacesTableViewController::setBarLook(bool transparent, 
         transparent ? transparentBarBackground_ : regularBarBackground_, ui::BarMetrics::Default);
     bar->setShadowImage(transparent ? transparentBarShadow_ : ui::Image{});
     auto attributes = bar->titleTextAttributes();
-    attributes.foregroundColor = transparent ? ui::Color::white(1) : solidTitleColour();
+    attributes.foregroundColor = transparent ? ui::Color::white(1) : solidBarInk();
     bar->setTitleTextAttributes(attributes);
-    bar->setTintColor(transparent ? ui::Color::white(1) : solidButtonColour());
+    bar->setTintColor(transparent ? ui::Color::white(1) : solidBarInk());
     bar->setTranslucent(transparent);
   };
   if (animated) {
@@ -660,9 +656,9 @@ void ORVDiscoveryModeTopPlacesTableViewController::setNavigationBarToSolid() {
   bar->setShadowImage(regularBarBackground_);
   bar->setTranslucent(false);
   auto attributes = bar->titleTextAttributes();
-  attributes.foregroundColor = solidTitleColour();
+  attributes.foregroundColor = solidBarInk();
   bar->setTitleTextAttributes(attributes);
-  bar->setTintColor(solidButtonColour());
+  bar->setTintColor(solidBarInk());
   isBarTransparent_ = false;
 }
 

@@ -36,7 +36,7 @@ std::shared_ptr<ui::Label> ORVWriteRecommendationLayouts::titleView(const std::s
   label->setNumberOfLines(2);
   label->setFont(ui::Font::boldSystem(15));
   label->setBackgroundColor(std::nullopt);
-  label->setTextColor(tablet ? ui::Color::black() : ORVBarColors::titleOnRedBar());
+  label->setTextColor(tablet ? ui::Color::black() : ORVBarColors::inkOnRedBar());
   label->setText(rate + "\n" + placeName);
   label->setAccessibilityIdentifier("rating.title");
   return label;

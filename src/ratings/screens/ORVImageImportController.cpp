@@ -116,7 +116,8 @@ void ORVImageImportController::navigationControllerWillShowViewControllerAnimate
     return;
   auto bar = imgPicker_->navigationBar();
   if (ui::isPad()) {
-    bar->setTintColor(ui::Color::rgb255(247, 70, 61, 1));
+    // Red buttons on the popover's light bar, dark enough to read there.
+    bar->setTintColor(ORVBarColors::redInkOnLightBar());
   } else {
     bar->setTintColor(ORVBarColors::inkOnRedBar());
     bar->setTranslucent(false);
