@@ -307,8 +307,14 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
     ASSERT_TRUE(shown) << control.error();
     EXPECT_GE(orvtest::inkContrast(solid, *shown), 4.5) << id << " is hard to read on its bar";
   }
-  ASSERT_TRUE(control.tap("discovery.done")) << control.error();
+  // Done on the hotel search closes Top Places with it: the map shows.
+  ASSERT_TRUE(control.scroll("discovery.list", 0, -400)) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
+  ASSERT_TRUE(control.waitForView("hotels.done")) << control.error();
+  ASSERT_TRUE(control.tap("hotels.done")) << control.error();
   ASSERT_TRUE(control.waitForView("map.search")) << control.error();
+  EXPECT_FALSE(control.frame("hotels.done")) << "the hotel search stayed";
   screenshot(*program, "phone-6-map");
 
   ASSERT_NO_FATAL_FAILURE(openHotel(*program, **peer, "phone-7-"));

@@ -10,6 +10,7 @@
 #include "guide/ORVGuideStructure.h"
 #include "guide/ORVGuideStructureGenerator.h"
 #include "guide/ORVGuideStructureTopPlaceForScores.h"
+#include "guide/ORVRootTableViewController.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -184,6 +185,7 @@ void ORVDiscoveryModeTopPlacesTableViewController::viewDidLoad() {
                             : ORVDiscoveryModeTopPlacesLayouts::kHeaderName,
                 this);
   if (table) {
+    table->setAccessibilityIdentifier("discovery.list");
     table->setBackgroundColor(ui::Color::white(1));
     if (header_.tableHeaderView) {
       header_.tableHeaderView->setFrame({0, 0, table->bounds().width, kHeaderHeight});
@@ -698,6 +700,10 @@ void ORVDiscoveryModeTopPlacesTableViewController::tableViewDidSelectRowAtIndexP
         base::logInfo(kTopPlacesLog) << "the hotel search is not available in this build";
         tableView.deselectRowAtIndexPathAnimated(indexPath, true);
         return;
+      }
+      // Its Done closes Top Places with it, through the same map screen.
+      if (const auto list = std::dynamic_pointer_cast<ORVRootTableViewController>(screen)) {
+        list->setMapViewPresentationDelegate(mapViewPresentationDelegate_);
       }
       navigation->pushViewControllerAnimated(screen, true);
       return;
