@@ -389,19 +389,6 @@ struct TwoMaps {
   std::string error;
 };
 
-// The identifier of My Maps' row whose texts hold `name` ("maps.row.S.R"),
-// or nothing.
-std::optional<std::string> rowNamed(orvtest::ControlChannel& control, const std::string& name) {
-  for (int section = 0; section < 4; ++section) {
-    for (int row = 0; row < 4; ++row) {
-      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
-      const auto texts = control.texts(id);
-      if (std::find(texts.begin(), texts.end(), name) != texts.end()) return id;
-    }
-  }
-  return std::nullopt;
-}
-
 void BM_MapSwitchInMyMaps(benchmark::State& state) {
   static TwoMaps maps;
   if (!maps.error.empty()) return state.SkipWithError(maps.error.c_str());
@@ -418,7 +405,7 @@ void BM_MapSwitchInMyMaps(benchmark::State& state) {
     orvtest::ControlChannel& c = program->control();
     const bool listed =
         waitForSettledMap(*program) && c.tapWhenShown("map.myMaps") && c.waitForText("Monaco");
-    const auto monaco = listed ? rowNamed(c, "Monaco") : std::nullopt;
+    const auto monaco = listed ? orvtest::myMapsRowNamed(c, "Monaco") : std::nullopt;
     if (!monaco) {
       const std::string why = "My Maps did not list Monaco: " + c.error();
       Porto::end(std::move(program));

@@ -80,19 +80,6 @@ std::int64_t myMapsEvents(const std::string& storage, const std::string& name) {
       .value_or(-1);
 }
 
-// The identifier of the list's row whose texts hold `name` ("maps.row.S.R"),
-// or nothing.
-std::optional<std::string> rowNamed(orvtest::ControlChannel& control, const std::string& name) {
-  for (int section = 0; section < 4; ++section) {
-    for (int row = 0; row < 4; ++row) {
-      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
-      const auto texts = control.texts(id);
-      if (std::find(texts.begin(), texts.end(), name) != texts.end()) return id;
-    }
-  }
-  return std::nullopt;
-}
-
 class MyMapsDesktopTest : public orvtest::DesktopFixture {
  protected:
   MyMapsDesktopTest() : DesktopFixture("mymaps") {}
@@ -131,8 +118,8 @@ TEST_F(MyMapsDesktopTest, ATabletListsOpensAndDeletesTheInstalledMaps) {
   // "My Maps": Monaco (outdated) and Porto.
   ASSERT_TRUE(control.tapWhenShown("map.myMaps")) << control.error();
   ASSERT_TRUE(control.waitForText("Monaco")) << control.error();
-  const auto monacoRow = rowNamed(control, "Monaco");
-  const auto portoRow = rowNamed(control, "Porto");
+  const auto monacoRow = orvtest::myMapsRowNamed(control, "Monaco");
+  const auto portoRow = orvtest::myMapsRowNamed(control, "Porto");
   ASSERT_TRUE(monacoRow && portoRow) << "the list shows no row for Monaco or Porto";
   const gfx::Image list = screenshot(*program, "tablet-1-list");
   ASSERT_FALSE(list.isNull());

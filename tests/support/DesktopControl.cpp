@@ -222,4 +222,15 @@ bool ControlChannel::tapTitled(const std::string& prefix, const std::string& tit
   }
 }
 
+std::optional<std::string> myMapsRowNamed(ControlChannel& control, const std::string& name) {
+  for (int section = 0; section < 4; ++section) {
+    for (int row = 0; row < 4; ++row) {
+      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
+      const auto texts = control.texts(id);
+      if (std::find(texts.begin(), texts.end(), name) != texts.end()) return id;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace orvtest

@@ -74,4 +74,8 @@ class ControlChannel {
   std::string error_;
 };
 
+// The identifier of My Maps' row whose texts hold `name` ("maps.row.S.R"),
+// or nothing.
+std::optional<std::string> myMapsRowNamed(ControlChannel& control, const std::string& name);
+
 }  // namespace orvtest
