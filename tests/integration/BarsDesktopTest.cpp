@@ -160,7 +160,9 @@ TEST_F(BarsDesktopTest, OnAPhoneTheBarIsAsBeforeTheArticleAndItsBackButtonIsLegi
   const gfx::Image article = articleShown(*program, "phone-4-article");
   // The page is about 620 pixels longer than the window: three notches of
   // 60 points (two pixels a point) bring it a little past its middle.
-  program->wheel(320, 700, -3);
+  const auto page = control.frame("article.page");
+  ASSERT_TRUE(page) << control.error();
+  program->wheel(page->x + page->width / 2, page->y + page->height / 2, -3);
   const gfx::Image halfway = screenshot(*program, "phone-5-article-halfway");
   ASSERT_FALSE(article.isNull() || halfway.isNull());
   EXPECT_EQ(shiftedRowsDiffer(article, halfway, 360, 120, 700), 0)
@@ -189,7 +191,9 @@ TEST_F(BarsDesktopTest, OnATabletShowOnMapClosesThePlacePopoverAndTheArticleScro
   ASSERT_TRUE(control.tap("place.abstract")) << control.error();
   ASSERT_TRUE(control.waitForView("article.showOnMap")) << control.error();
   const gfx::Image article = articleShown(*program, "tablet-4-article");
-  program->wheel(384, 600, -3);
+  const auto page = control.frame("article.page");
+  ASSERT_TRUE(page) << control.error();
+  program->wheel(page->x + page->width / 2, page->y + page->height / 2, -3);
   const gfx::Image wheeled = screenshot(*program, "tablet-5-article-wheeled");
   ASSERT_FALSE(article.isNull() || wheeled.isNull());
   EXPECT_EQ(orvtest::changedPixels(article, wheeled, 0, 70, 768, 954), 0);
