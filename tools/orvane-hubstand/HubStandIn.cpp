@@ -2199,6 +2199,10 @@ base::Result<std::size_t> HubStandIn::drawHotelPhotos() {
   return drawn;
 }
 
+std::string HubStandIn::filesDirectory() const {
+  return impl_->filesDirectory();
+}
+
 int HubStandIn::port() const {
   return impl_->port;
 }

@@ -103,6 +103,10 @@ class HubStandIn {
   // "http://127.0.0.1:PORT/": the Hub's address as the program's "HUB_URL".
   std::string url() const;
 
+  // Where pictures and photos are kept: the options' folder, else the
+  // database's path with ".files".
+  std::string filesDirectory() const;
+
   // For a demonstration without partner photos: draws a front and a room
   // ("1-front.png", "2-room.png", in a colour of the hotel's own) for every
   // hotel it offers, in place of the files of the hotel's photo folder. The

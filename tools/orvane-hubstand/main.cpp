@@ -77,8 +77,6 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    const std::string files =
-        options.filesDirectory.empty() ? options.databasePath + ".files" : options.filesDirectory;
     hubstand::HubStandIn hub(options);
     if (args.has("draw-hotel-photos")) {
       const auto drawn = hub.drawHotelPhotos();
@@ -86,7 +84,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvane-hubstand: %s\n", drawn.error().c_str());
         return 1;
       }
-      printLine("hotel photos: " + std::to_string(*drawn) + " hotels in " + files + "/hotels");
+      printLine("hotel photos: " + std::to_string(*drawn) + " hotels in " + hub.filesDirectory() +
+                "/hotels");
     }
     hub.setRequestObserver(printLine);
     if (const base::Status started = hub.start(); !started.ok()) {
