@@ -194,6 +194,12 @@ class Registry {
     return result;
   }
 
+  bool inTable(const std::string& name) {
+    base::LockGuard lock(fontMutex());
+    loadTable();
+    return table_.count(name) > 0;
+  }
+
   std::shared_ptr<FontFace> face(const ResolvedFont& r) {
     base::LockGuard lock(fontMutex());
     const std::string key = r.file + "#" + std::to_string(r.faceIndex);
@@ -305,6 +311,11 @@ class Registry {
 }  // namespace
 
 std::optional<ResolvedFont> resolveFontUnderTextLock(const std::string& name) {
+  return Registry::shared().resolve(name);
+}
+
+std::optional<ResolvedFont> resolveTableFontUnderTextLock(const std::string& name) {
+  if (!Registry::shared().inTable(name)) return std::nullopt;
   return Registry::shared().resolve(name);
 }
 

@@ -54,15 +54,16 @@ bool isItalic(UIFont::Face face) {
 
 PangoFontDescription* describe(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
   PangoFontDescription* d = pango_font_description_new();
-  const auto resolved = font.family.empty() ? resolveFontUnderTextLock(font.tableName())
-                                            : std::optional<ResolvedFont>();
   if (!font.family.empty()) {
-    pango_font_description_set_family(d, font.family.c_str());
+    // A family the font table lists (the phone's own families) is drawn in
+    // the installed family the table gives it, in the asked face.
+    const auto listed = resolveTableFontUnderTextLock(font.family);
+    pango_font_description_set_family(d, listed ? listed->family.c_str() : font.family.c_str());
     pango_font_description_set_weight(d,
                                       isBold(font.face) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d,
                                      isItalic(font.face) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  } else if (resolved) {
+  } else if (const auto resolved = resolveFontUnderTextLock(font.tableName())) {
     pango_font_description_set_family(d, resolved->family.c_str());
     pango_font_description_set_weight(d, resolved->bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, resolved->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);

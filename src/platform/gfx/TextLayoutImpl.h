@@ -23,6 +23,11 @@ base::Mutex& pangoMutex();
 // resolving may query, is used under that lock only).
 std::optional<ResolvedFont> resolveFontUnderTextLock(const std::string& name)
     ORV_REQUIRES(pangoMutex());
+// The same for a name the font table lists; nothing for any other name (a
+// family a screen names, such as "Helvetica", is drawn in the family the
+// table gives it, so that it matches the rest of the screen).
+std::optional<ResolvedFont> resolveTableFontUnderTextLock(const std::string& name)
+    ORV_REQUIRES(pangoMutex());
 
 struct TextLayout::Impl {
   PangoLayout* layout = nullptr;

@@ -21,6 +21,25 @@ TEST(TextLayoutTest, MeasuringIsRepeatableAndGrowsWithTheText) {
   EXPECT_EQ(measureText("", style).width, 0);
 }
 
+TEST(TextLayoutTest, ThePhoneFamiliesAScreenNamesAreDrawnAsTheSystemFont) {
+  // A screen that names the phone's own families draws in the same installed
+  // font as the rest of the screen, not in whatever the machine's font
+  // matching picks for a family it lacks.
+  const struct {
+    UIFont named;
+    UIFont system;
+  } cases[] = {
+      {UIFont(UIFont::Face::Regular, 14, "Helvetica Neue"), UIFont::system(14)},
+      {UIFont(UIFont::Face::Bold, 17, "Helvetica"), UIFont::boldSystem(17)},
+      {UIFont(UIFont::Face::Regular, 12, "Helvetica"), UIFont::system(12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named.family);
+    const std::string text = "Rui Costa, Mercado do Bolh\u00e3o";
+    EXPECT_EQ(measureText(text, TextStyle{c.named}), measureText(text, TextStyle{c.system}));
+  }
+}
+
 TEST(TextLayoutTest, TailTruncationEndsWithAnEllipsisAndFits) {
   const std::string text = "Staatliche Kunstsammlungen Dresden, Residenzschloss";
   TextStyle style{UIFont::system(13)};
