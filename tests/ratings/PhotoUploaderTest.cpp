@@ -446,6 +446,27 @@ TEST_F(PhotoUploaderTest, CancelHandsNothingOn) {
   EXPECT_TRUE(eventsNamed("tap: use button in photo uploader").empty());
 }
 
+// The status bar's text reads on the uploader's bar: dark over the tablet's
+// light bar while the uploader is shown, light again once it has gone; the
+// phone's red bar keeps it light throughout.
+TEST_F(PhotoUploaderTest, TheStatusBarReadsOverTheUploadersBar) {
+  auto& app = ui::Application::sharedApplication();
+  for (const bool onTablet : {false, true}) {
+    SCOPED_TRACE(onTablet ? "tablet" : "phone");
+    if (onTablet) useTablet();
+    app.setStatusBarStyle(ui::StatusBarStyle::LightContent);
+    present(albums());
+    EXPECT_EQ(app.statusBarStyle(),
+              onTablet ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
+    uploader_->navigationItem()->leftBarButtonItem()->action().send(nullptr);
+    settle();
+    EXPECT_FALSE(uploaderShown());
+    EXPECT_EQ(app.statusBarStyle(), ui::StatusBarStyle::LightContent);
+    window_.reset();
+    root_.reset();
+  }
+}
+
 // With a camera the bar offers it; its photo, with the camera's metadata and
 // the position, is handed on after the uploader has gone. A cancelled shot
 // leaves the uploader as it was.

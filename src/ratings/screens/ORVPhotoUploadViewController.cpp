@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
 #include "ratings/screens/ORVPhotoAlbumCollectionViewController.h"
 #include "ratings/screens/ORVPhotoAlbumTableViewController.h"
 #include "ratings/screens/ORVPhotoScreenDelegates.h"
@@ -95,6 +97,17 @@ void ORVPhotoUploadViewController::viewDidLoad() {
   showCameraButton();
   rightButtonBeforeSelection_ = navigationItem()->rightBarButtonItem();
   initUIComponents();
+}
+
+void ORVPhotoUploadViewController::viewWillAppear(bool animated) {
+  ORVUIViewController::viewWillAppear(animated);
+  if (ui::isPad())
+    ui::Application::sharedApplication().setStatusBarStyle(ui::StatusBarStyle::Default);
+}
+
+void ORVPhotoUploadViewController::viewWillDisappear(bool animated) {
+  ORVUIViewController::viewWillDisappear(animated);
+  if (ui::isPad()) ORVUserInterfaceStyleController::setStatusBarStyle();
 }
 
 void ORVPhotoUploadViewController::showCameraButton() {

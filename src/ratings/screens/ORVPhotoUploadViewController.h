@@ -83,6 +83,10 @@ class ORVPhotoUploadViewController : public ORVUIViewController,
   }
 
   void viewDidLoad() override;
+  // On the tablet the screen's bar is light: the status bar's text is dark
+  // while it is shown, and light again when it goes.
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   std::optional<std::string> orv_nameForScreenTracking() const override;
 
   // ORVPhotoCollectionViewControllerDelegate
