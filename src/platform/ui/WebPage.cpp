@@ -1579,11 +1579,14 @@ class WebPage::Container final : public litehtml::document_container {
   // A part of the page laid out again on its own while its text is scaled:
   // the nearest block (or table) around a wide box, with the box it had and
   // the width its container gave it, so that a round of scaling measures
-  // that part rather than the whole page.
+  // that part rather than the whole page. A box floated right keeps the
+  // right edge of its margins where the page put it (`right`), as the page
+  // places it there whatever its width.
   struct FitPart {
     litehtml::element::ptr element;
     litehtml::position box;
     int maxWidth = 0;
+    std::optional<int> right;
   };
   // Lays `part` out again where it stands; its box after that.
   static litehtml::position renderPart(const FitPart& part) {
@@ -1592,7 +1595,9 @@ class WebPage::Container final : public litehtml::document_container {
     el.render(part.box.x - el.content_margins_left(), part.box.y - el.content_margins_top(),
               part.maxWidth);
     forRowsIn(el, raiseRow);
-    return el.get_position();
+    litehtml::position& box = el.get_position();
+    if (part.right) box.x = *part.right - el.content_margins_right() - box.width;
+    return box;
   }
   // Whether the page's layout of everything around `element` keeps to what
   // it was when `element` changes size: its ancestors are plain blocks,
@@ -1622,12 +1627,16 @@ class WebPage::Container final : public litehtml::document_container {
           display != litehtml::display_list_item) {
         continue;
       }
-      if (el->get_float() != litehtml::float_none ||
-          el->get_element_position() != litehtml::element_position_static ||
+      // A float is measured on its own: its width does not depend on what
+      // flows beside it.
+      if (el->get_element_position() != litehtml::element_position_static ||
           !standsInPlainBlocks(*el) || !el->parent()) {
         return std::nullopt;
       }
-      FitPart part{el, el->get_position(), 0};
+      FitPart part{el, el->get_position(), 0, std::nullopt};
+      if (el->get_float() == litehtml::float_right) {
+        part.right = part.box.right() + el->content_margins_right();
+      }
       const auto before = extent(target);
       const auto& container = el->parent()->get_position();
       // The width its container gives it: the container's, or less beside
@@ -1706,6 +1715,14 @@ class WebPage::Container final : public litehtml::document_container {
       for (const auto& part : parts) findWideIn(part.element, width, found);
       return found;
     };
+    // The parts holding a box scaled in this round: only they lay out
+    // otherwise than in the last one.
+    std::set<const litehtml::element*> changedParts;
+    const auto noteChanged = [&](const litehtml::element::ptr& target) {
+      for (auto up = target; up; up = up->parent()) {
+        if (held.count(up.get())) changedParts.insert(up.get());
+      }
+    };
     const auto shrinkAll = [&](const litehtml::elements_vector& elements, bool first) {
       // A word is drawn smaller with the element it stands in, once.
       std::set<litehtml::element::ptr> targets;
@@ -1714,15 +1731,21 @@ class WebPage::Container final : public litehtml::document_container {
         const auto target = isText(*element) ? element->parent() : element;
         if (!target || !targets.insert(target).second) continue;
         if (first) ++widening[describe(*target)];
-        changed = shrink(target, width) || changed;
+        if (shrink(target, width)) {
+          changed = true;
+          if (partsKnown) noteChanged(target);
+        }
       }
       return changed;
     };
     bool renderNeeded = false;
     for (int round = 0; round < kFitRounds && !wide.empty(); ++round) {
+      changedParts.clear();
       if (!shrinkAll(wide, round == 0)) break;
       if (partsKnown) {
-        for (const auto& part : parts) renderPart(part);
+        for (const auto& part : parts) {
+          if (changedParts.count(part.element.get())) renderPart(part);
+        }
         wide = wideInParts();
         renderNeeded = true;
       } else {
