@@ -975,6 +975,7 @@ class WebPage::Container final : public litehtml::document_container {
     pictures_.clear();
     boxes_.clear();
     tableRows_.clear();
+    rightFloats_.clear();
     fitted_.clear();
     clipped_.clear();
     document_.reset();
@@ -1272,6 +1273,7 @@ class WebPage::Container final : public litehtml::document_container {
     std::size_t floats = 0;
     std::size_t sunk = 0;
     std::vector<litehtml::element*> open{root.get()};
+    rightFloats_.clear();
     while (!open.empty()) {
       litehtml::element* element = open.back();
       open.pop_back();
@@ -1279,6 +1281,8 @@ class WebPage::Container final : public litehtml::document_container {
         element->add_style("float: none !important", "");
         element->parse_styles(true);
         ++sunk;
+      } else if (element->get_float() == litehtml::float_right) {
+        rightFloats_.push_back(element);
       }
       for (std::size_t i = element->get_children_count(); i > 0; --i) {
         open.push_back(element->get_child(static_cast<int>(i - 1)).get());
@@ -1292,6 +1296,16 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   bool floatsLogged_ = false;
+  // The floats on the right, found before each render: one wider than its
+  // line reaches past the view's left edge, which the page's width leaves
+  // out.
+  std::vector<litehtml::element*> rightFloats_;
+  bool floatPastLeftEdge() const {
+    return std::any_of(rightFloats_.begin(), rightFloats_.end(), [](litehtml::element* element) {
+      const auto at = element->get_placement();
+      return element->get_display() != litehtml::display_none && at.width > 0 && at.left() < 0;
+    });
+  }
   // A table, an inline block, a float or a positioned box is laid out more
   // than once to find its width: each such box nested in another multiplies
   // the work of what it holds, which grows as a power of their depth; and
@@ -1945,6 +1959,7 @@ class WebPage::Container final : public litehtml::document_container {
     pictures_.clear();
     boxes_.clear();
     tableRows_.clear();
+    rightFloats_.clear();
     fitted_.clear();
     clipped_.clear();
     boxWidths_.clear();
@@ -2108,7 +2123,7 @@ double WebPage::layout(double width, double height) {
   // A render at the view's width; what cannot shrink to it (a wide table, a
   // long word) is then drawn smaller or cut, so the page keeps to the view.
   container_->renderPage(width);
-  if (doc->width() > width) container_->fitOverflow(width);
+  if (doc->width() > width || container_->floatPastLeftEdge()) container_->fitOverflow(width);
   return std::max<double>(width, doc->width());
 }
 
