@@ -975,6 +975,7 @@ class WebPage::Container final : public litehtml::document_container {
     pictures_.clear();
     boxes_.clear();
     tableRows_.clear();
+    rightFloats_.clear();
     fitted_.clear();
     clipped_.clear();
     document_.reset();
@@ -1272,6 +1273,7 @@ class WebPage::Container final : public litehtml::document_container {
     std::size_t floats = 0;
     std::size_t sunk = 0;
     std::vector<litehtml::element*> open{root.get()};
+    rightFloats_.clear();
     while (!open.empty()) {
       litehtml::element* element = open.back();
       open.pop_back();
@@ -1279,6 +1281,8 @@ class WebPage::Container final : public litehtml::document_container {
         element->add_style("float: none !important", "");
         element->parse_styles(true);
         ++sunk;
+      } else if (element->get_float() == litehtml::float_right) {
+        rightFloats_.push_back(element);
       }
       for (std::size_t i = element->get_children_count(); i > 0; --i) {
         open.push_back(element->get_child(static_cast<int>(i - 1)).get());
@@ -1292,6 +1296,16 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   bool floatsLogged_ = false;
+  // The floats on the right, found before each render: one wider than its
+  // line reaches past the view's left edge, which the page's width leaves
+  // out.
+  std::vector<litehtml::element*> rightFloats_;
+  bool floatPastLeftEdge() const {
+    return std::any_of(rightFloats_.begin(), rightFloats_.end(), [](litehtml::element* element) {
+      const auto at = element->get_placement();
+      return element->get_display() != litehtml::display_none && at.width > 0 && at.left() < 0;
+    });
+  }
   // A table, an inline block, a float or a positioned box is laid out more
   // than once to find its width: each such box nested in another multiplies
   // the work of what it holds, which grows as a power of their depth; and
@@ -1579,11 +1593,14 @@ class WebPage::Container final : public litehtml::document_container {
   // A part of the page laid out again on its own while its text is scaled:
   // the nearest block (or table) around a wide box, with the box it had and
   // the width its container gave it, so that a round of scaling measures
-  // that part rather than the whole page.
+  // that part rather than the whole page. A box floated right keeps the
+  // right edge of its margins where the page put it (`right`), as the page
+  // places it there whatever its width.
   struct FitPart {
     litehtml::element::ptr element;
     litehtml::position box;
     int maxWidth = 0;
+    std::optional<int> right;
   };
   // Lays `part` out again where it stands; its box after that.
   static litehtml::position renderPart(const FitPart& part) {
@@ -1592,7 +1609,9 @@ class WebPage::Container final : public litehtml::document_container {
     el.render(part.box.x - el.content_margins_left(), part.box.y - el.content_margins_top(),
               part.maxWidth);
     forRowsIn(el, raiseRow);
-    return el.get_position();
+    litehtml::position& box = el.get_position();
+    if (part.right) box.x = *part.right - el.content_margins_right() - box.width;
+    return box;
   }
   // Whether the page's layout of everything around `element` keeps to what
   // it was when `element` changes size: its ancestors are plain blocks,
@@ -1622,12 +1641,16 @@ class WebPage::Container final : public litehtml::document_container {
           display != litehtml::display_list_item) {
         continue;
       }
-      if (el->get_float() != litehtml::float_none ||
-          el->get_element_position() != litehtml::element_position_static ||
+      // A float is measured on its own: its width does not depend on what
+      // flows beside it.
+      if (el->get_element_position() != litehtml::element_position_static ||
           !standsInPlainBlocks(*el) || !el->parent()) {
         return std::nullopt;
       }
-      FitPart part{el, el->get_position(), 0};
+      FitPart part{el, el->get_position(), 0, std::nullopt};
+      if (el->get_float() == litehtml::float_right) {
+        part.right = part.box.right() + el->content_margins_right();
+      }
       const auto before = extent(target);
       const auto& container = el->parent()->get_position();
       // The width its container gives it: the container's, or less beside
@@ -1706,6 +1729,14 @@ class WebPage::Container final : public litehtml::document_container {
       for (const auto& part : parts) findWideIn(part.element, width, found);
       return found;
     };
+    // The parts holding a box scaled in this round: only they lay out
+    // otherwise than in the last one.
+    std::set<const litehtml::element*> changedParts;
+    const auto noteChanged = [&](const litehtml::element::ptr& target) {
+      for (auto up = target; up; up = up->parent()) {
+        if (held.count(up.get())) changedParts.insert(up.get());
+      }
+    };
     const auto shrinkAll = [&](const litehtml::elements_vector& elements, bool first) {
       // A word is drawn smaller with the element it stands in, once.
       std::set<litehtml::element::ptr> targets;
@@ -1714,15 +1745,21 @@ class WebPage::Container final : public litehtml::document_container {
         const auto target = isText(*element) ? element->parent() : element;
         if (!target || !targets.insert(target).second) continue;
         if (first) ++widening[describe(*target)];
-        changed = shrink(target, width) || changed;
+        if (shrink(target, width)) {
+          changed = true;
+          if (partsKnown) noteChanged(target);
+        }
       }
       return changed;
     };
     bool renderNeeded = false;
     for (int round = 0; round < kFitRounds && !wide.empty(); ++round) {
+      changedParts.clear();
       if (!shrinkAll(wide, round == 0)) break;
       if (partsKnown) {
-        for (const auto& part : parts) renderPart(part);
+        for (const auto& part : parts) {
+          if (changedParts.count(part.element.get())) renderPart(part);
+        }
         wide = wideInParts();
         renderNeeded = true;
       } else {
@@ -1922,6 +1959,7 @@ class WebPage::Container final : public litehtml::document_container {
     pictures_.clear();
     boxes_.clear();
     tableRows_.clear();
+    rightFloats_.clear();
     fitted_.clear();
     clipped_.clear();
     boxWidths_.clear();
@@ -2085,7 +2123,7 @@ double WebPage::layout(double width, double height) {
   // A render at the view's width; what cannot shrink to it (a wide table, a
   // long word) is then drawn smaller or cut, so the page keeps to the view.
   container_->renderPage(width);
-  if (doc->width() > width) container_->fitOverflow(width);
+  if (doc->width() > width || container_->floatPastLeftEdge()) container_->fitOverflow(width);
   return std::max<double>(width, doc->width());
 }
 

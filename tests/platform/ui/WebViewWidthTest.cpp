@@ -248,6 +248,35 @@ TEST_F(WebViewWidthTest, AnArticleWithAWideInfoboxTableAndAddressFitsThePhone) {
   EXPECT_GT(text->frame.height, 5 * 14);
 }
 
+// A wide table floated beside the text (cells held on one line) is
+// measured on its own while it is drawn smaller: it keeps to the view, as
+// small as it must be and no smaller, and the text beside and after it
+// keeps its size. Floated right, it reaches past the view's left edge
+// (not past its right one) until it is drawn smaller.
+TEST_F(WebViewWidthTest, AWideFloatedTableIsDrawnJustSmallEnough) {
+  for (const char* side : {"left", "right"}) {
+    SCOPED_TRACE(side);
+    const std::string table = tableOf(8, "Extraordinarily");
+    const auto webView =
+        show(page("<table style=\"float: " + std::string(side) + "; border: 1px solid #888\"" +
+                  table.substr(std::string("<table").size()) + "<p><a href=\"#b\">beside " +
+                  repeated("text", 20) + "</a></p>"),
+             320);
+    EXPECT_EQ(webView->contentSize().width, 320);
+    EXPECT_EQ(webView->pageScale(), 1);
+    const auto first = link(*webView, "cell0");
+    const auto last = link(*webView, "cell7");
+    ASSERT_TRUE(first && last);
+    EXPECT_GE(first->frame.x, 0);
+    EXPECT_LE(last->frame.maxX(), 320.5);
+    // Scaled by the room it has: the cells still span most of the view.
+    EXPECT_GT(last->frame.maxX() - first->frame.x, 0.75 * 320);
+    const auto after = link(*webView, "after");
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->frame.height, 10 * 14);
+  }
+}
+
 // A view that scales pages to fit shrinks only a page that stays wider than
 // the view once laid out at its width: none does, its wide parts drawn
 // smaller instead.
