@@ -158,6 +158,8 @@ void SyncIndexSearcher::setEntityDescription(QXRecordFactory entityDescription) 
   base::LockGuard lock(searcherMutex_);
   entityDescription_ = std::move(entityDescription);
   cache_.clear();
+  recentRecords_.clear();
+  olderRecords_.clear();
 }
 
 void SyncIndexSearcher::stop() ORV_NO_THREAD_SAFETY_ANALYSIS {
@@ -311,6 +313,25 @@ std::shared_ptr<QXIndexable> SyncIndexSearcher::decode(const InterpreterHit& hit
   return record;
 }
 
+std::shared_ptr<QXIndexable> SyncIndexSearcher::hitRecord(const InterpreterHit& hit) {
+  if (const auto recent = recentRecords_.find(hit.documentId); recent != recentRecords_.end()) {
+    return recent->second;
+  }
+  std::shared_ptr<QXIndexable> record;
+  if (const auto older = olderRecords_.find(hit.documentId); older != olderRecords_.end()) {
+    record = std::move(older->second);
+    olderRecords_.erase(older);
+  } else {
+    record = decode(hit, true);
+  }
+  if (recentRecords_.size() >= kRecordsKept) {
+    olderRecords_ = std::move(recentRecords_);
+    recentRecords_.clear();
+  }
+  recentRecords_.emplace(hit.documentId, record);
+  return record;
+}
+
 std::vector<std::shared_ptr<QXHit>> SyncIndexSearcher::getHits(
     const std::vector<InterpreterHit*>& hits) {
   std::vector<std::shared_ptr<QXHit>> out;
@@ -318,7 +339,7 @@ std::vector<std::shared_ptr<QXHit>> SyncIndexSearcher::getHits(
   for (const InterpreterHit* hit : hits) {
     if (stop_.load()) break;
     out.push_back(std::make_shared<QXHit>(
-        hit->score, hit->typos, hit->firstApproxPosition, decode(*hit, true), hit->matchedWords,
+        hit->score, hit->typos, hit->firstApproxPosition, hitRecord(*hit), hit->matchedWords,
         hit->proximity, hit->firstMatchedWordPosition, hit->geoDistance, hit->nbExactWords));
   }
   return out;

@@ -41,7 +41,8 @@ struct InterpreterHit;
 // Cache: the latest result per key length, where the key covers the query
 // (QXSearchQuery::cacheKey()) and the interpreter settings the query ran
 // with; a repeated query gets the same result object back. Every setting
-// empties it.
+// empties it. The hits of later searches share the record of a document found
+// lately (recentRecords_), so records are only read once decoded.
 //
 // Errors are QXException: "IndexSearcher error" (the file cannot be read, the
 // interpreter refuses it or a setting, a damaged list), "Invalid kind of
@@ -128,6 +129,8 @@ class SyncIndexSearcher {
   std::shared_ptr<QXIndexable> newRecord() const ORV_REQUIRES(searcherMutex_);
   std::shared_ptr<QXIndexable> decode(const InterpreterHit& hit, bool convert) const
       ORV_REQUIRES(searcherMutex_);
+  // decode(hit, true), or the record decoded for the same document lately.
+  std::shared_ptr<QXIndexable> hitRecord(const InterpreterHit& hit) ORV_REQUIRES(searcherMutex_);
   std::shared_ptr<QXHighlightResult> highlight(const std::string& text, const QXHit& hit,
                                                std::optional<uint64_t> snippetWords);
 
@@ -142,6 +145,16 @@ class SyncIndexSearcher {
   QXRecordFactory entityDescription_ ORV_GUARDED_BY(searcherMutex_);
   QuerySettings settings_ ORV_GUARDED_BY(searcherMutex_);
   std::unordered_map<std::size_t, InternalIndexSearcherCacheEntry> cache_
+      ORV_GUARDED_BY(searcherMutex_);
+  // The records decoded for recent hits, by document id, in two generations:
+  // a search as the user types finds mostly the documents of the search
+  // before, whose bytes in the mapped file never change, so their records
+  // are handed out again instead of decoded anew. Records are only read once
+  // decoded. At most 2 x kRecordsKept are held.
+  static constexpr std::size_t kRecordsKept = 1000;
+  std::unordered_map<uint32_t, std::shared_ptr<QXIndexable>> recentRecords_
+      ORV_GUARDED_BY(searcherMutex_);
+  std::unordered_map<uint32_t, std::shared_ptr<QXIndexable>> olderRecords_
       ORV_GUARDED_BY(searcherMutex_);
   std::unique_ptr<MatchedWordPool> matchedWordPool_ ORV_GUARDED_BY(searcherMutex_);
   // Highlighting cuts and folds texts with these, which keep their buffers

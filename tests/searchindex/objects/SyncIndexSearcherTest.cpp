@@ -255,6 +255,40 @@ TEST_F(SyncIndexSearcherTest, RecordFactoriesAndClassVersions) {
             "note of Louvre");
 }
 
+TEST_F(SyncIndexSearcherTest, RecordsOfRecentHitsAreDecodedOnceUntilTheRecordClassChanges) {
+  int made = 0;
+  const auto counting = [&made] {
+    ++made;
+    return std::make_shared<TestRecord>();
+  };
+  searcher_->setEntityDescription(counting);
+  const auto par = search(*QXSearchQuery::queryWithString("par"));
+  ASSERT_EQ(sorted(resultUids(par)), (std::vector<std::string>{"2", "3", "5"}));
+  EXPECT_EQ(made, 3);
+
+  // Later searches that find the same documents hand out their records
+  // again, unchanged; only a document not found lately is decoded.
+  EXPECT_EQ(resultUids(search(*QXSearchQuery::queryWithString("notre"))),
+            std::vector<std::string>{"5"});
+  EXPECT_EQ(made, 3);
+  const auto first = search(*QXSearchQuery::queryWithString("opera"));
+  ASSERT_EQ(resultUids(first), std::vector<std::string>{"2"});
+  EXPECT_EQ(made, 3);
+  const auto* opera = dynamic_cast<const TestRecord*>(first->hits()[0]->userData().get());
+  ASSERT_NE(opera, nullptr);
+  EXPECT_EQ(opera->note, "note of Paris Opera");
+  EXPECT_EQ(opera->texts, std::vector<std::string>{"Paris Opera"});
+  EXPECT_EQ(search(*QXSearchQuery::queryWithString("louvre"))->hits().size(), 1u);
+  EXPECT_EQ(made, 4);
+
+  // Another record class: every record is made with it again.
+  searcher_->setEntityDescription(counting);
+  const auto again = search(*QXSearchQuery::queryWithString("opera"));
+  ASSERT_EQ(resultUids(again), std::vector<std::string>{"2"});
+  EXPECT_EQ(made, 5);
+  EXPECT_NE(again->hits()[0]->userData(), first->hits()[0]->userData());
+}
+
 TEST_F(SyncIndexSearcherTest, OldFormatsConvertTheirRecords) {
   // Publish format 1 writes version 4 (converted), 2 writes version 8 (not).
   for (const auto& [publishFormat, converted] : {std::pair(1, true), std::pair(2, false)}) {
