@@ -8,9 +8,13 @@
 //                          storage Porto was imported into, with the tile
 //                          cache emptied; the new process opens the map and
 //                          times its first frame (nothing of the process has
-//                          drawn before: fonts, glyphs, styles, renderers and
-//                          heap are all cold). Process start-up and the
-//                          opening of the map are not timed.
+//                          drawn before: glyphs, styles, renderers and heap
+//                          are all cold). Process start-up and the opening
+//                          of the map are not timed, nor the fonts orvane's
+//                          start-up loads on a worker before its first frame
+//                          (ORVStartupWarming), loaded here the same way
+//                          first; counter warm_cpu_ms is their processor
+//                          time.
 //   BM_PortoViewColdCache  the tile cache emptied before each iteration:
 //                          every tile is rendered by a new view's drawing
 //                          threads, whose renderers start cold (the first
@@ -50,6 +54,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -76,7 +81,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebPage.h"
 #include "platform/ui/Window.h"
+#include "renderer/renderer_entry.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "support/PortoCity.h"
@@ -193,6 +200,7 @@ struct FirstFrame {
   double cpu = 0;
   double faults = 0;
   std::size_t tiles = 0;
+  double warmCpu = 0;  // the start-up's font loading
 };
 
 constexpr const char* kFirstFrameOption = "--first-frame-in-process";
@@ -206,6 +214,15 @@ int firstFrameInThisProcess(const std::string& root) {
     return 1;
   }
   FirstFrame frame;
+  // What orvane's start-up loads on its worker (ORVStartupWarming), ended
+  // before the frame as it is in the program, whose first frame comes
+  // seconds after its start.
+  const double warmBefore = processSeconds();
+  std::thread([] {
+    renderer_warmLabelFonts();
+    ui::warmPageFonts(2);
+  }).join();
+  frame.warmCpu = processSeconds() - warmBefore;
   const double faultsBefore = pageFaults();
   const double cpuBefore = processSeconds();
   const double wallBefore = wallSeconds();
@@ -214,7 +231,8 @@ int firstFrameInThisProcess(const std::string& root) {
   frame.cpu = processSeconds() - cpuBefore;
   frame.faults = pageFaults() - faultsBefore;
   if (frame.tiles == 0) return 1;
-  std::printf("%.9f %.9f %.0f %zu\n", frame.wall, frame.cpu, frame.faults, frame.tiles);
+  std::printf("%.9f %.9f %.0f %zu %.9f\n", frame.wall, frame.cpu, frame.faults, frame.tiles,
+              frame.warmCpu);
   return 0;
 }
 
@@ -254,8 +272,8 @@ std::optional<FirstFrame> firstFrameInNewProcess(const std::string& root) {
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   FirstFrame frame;
-  if (std::sscanf(text.c_str(), "%lf %lf %lf %zu", &frame.wall, &frame.cpu, &frame.faults,
-                  &frame.tiles) != 4) {
+  if (std::sscanf(text.c_str(), "%lf %lf %lf %zu %lf", &frame.wall, &frame.cpu, &frame.faults,
+                  &frame.tiles, &frame.warmCpu) != 5) {
     return std::nullopt;
   }
   return frame;
@@ -280,6 +298,7 @@ void BM_PortoViewFirstInProcess(benchmark::State& state) {
     total.wall += frame->wall;
     total.cpu += frame->cpu;
     total.faults += frame->faults;
+    total.warmCpu += frame->warmCpu;
     tiles = frame->tiles;
   }
   state.counters["tiles"] = static_cast<double>(tiles);
@@ -287,6 +306,8 @@ void BM_PortoViewFirstInProcess(benchmark::State& state) {
   state.counters["cpu_per_wall"] = total.wall > 0 ? total.cpu / total.wall : 0;
   state.counters["cpu_ms"] =
       benchmark::Counter(total.cpu * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["warm_cpu_ms"] =
+      benchmark::Counter(total.warmCpu * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PortoViewFirstInProcess)
     ->Unit(benchmark::kMillisecond)

@@ -35,7 +35,12 @@
 //                     the page opened by a fresh process (as BM_PeakMemory's)
 //                     that opened nothing before: first_screen_ms and
 //                     whole_layout_ms as BM_OpenArticle's, the median of
-//                     three processes (first_screen_max_ms their highest)
+//                     three processes (first_screen_max_ms their highest).
+//                     The fonts orvane's start-up loads on a worker
+//                     (ORVStartupWarming) are loaded the same way before
+//                     the page is opened, as they are in the program, where
+//                     an article comes seconds after the start; warm_cpu_ms
+//                     is their processor time (median)
 //
 //   bench/placedetail_article_bench --article-page-open=FILE-URL
 // opens one page as BM_OpenArticle does and prints its times and peak.
@@ -67,8 +72,10 @@
 #include "platform/gfx/TextLayout.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "platform/ui/WebPage.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/UITesting.h"
+#include "renderer/renderer_entry.h"
 #include "support/ArticlePage.h"
 
 namespace {
@@ -397,6 +404,7 @@ struct ChildFigures {
   double peakMb = -1;
   double firstScreenMs = -1;
   double wholeLayoutMs = -1;
+  double warmMs = 0;
 };
 
 ChildFigures runChild(const std::string& flag) {
@@ -410,9 +418,10 @@ ChildFigures runChild(const std::string& flag) {
   FILE* child = ::popen(command.c_str(), "r");
   if (!child) return figures;
   char line[256];
-  double kb = -1, firstScreen = -1, wholeLayout = -1;
+  double kb = -1, firstScreen = -1, wholeLayout = -1, warm = 0;
   while (std::fgets(line, sizeof line, child)) {
     double value = 0;
+    if (std::sscanf(line, "warm_cpu_ms %lf", &value) == 1) warm = value;
     if (std::sscanf(line, "peak_kb %lf", &value) == 1) kb = value;
     if (std::sscanf(line, "first_screen_cpu_ms %lf", &value) == 1) firstScreen = value;
     if (std::sscanf(line, "whole_layout_cpu_ms %lf", &value) == 1) wholeLayout = value;
@@ -421,6 +430,7 @@ ChildFigures runChild(const std::string& flag) {
   figures.peakMb = kb > 0 ? kb / 1024 : -1;
   figures.firstScreenMs = firstScreen;
   figures.wholeLayoutMs = wholeLayout;
+  figures.warmMs = warm;
   return figures;
 }
 
@@ -454,7 +464,7 @@ void BM_FirstArticleAfterStart(benchmark::State& state) {
     return;
   }
   constexpr int kRuns = 3;
-  std::vector<double> firstScreens, wholeLayouts;
+  std::vector<double> firstScreens, wholeLayouts, warms;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
       const ChildFigures figures = runChild(kOpenFlag);
@@ -464,6 +474,7 @@ void BM_FirstArticleAfterStart(benchmark::State& state) {
       }
       firstScreens.push_back(figures.firstScreenMs);
       wholeLayouts.push_back(figures.wholeLayoutMs);
+      warms.push_back(figures.warmMs);
     }
   }
   const auto median = [](std::vector<double> values) {
@@ -476,6 +487,7 @@ void BM_FirstArticleAfterStart(benchmark::State& state) {
   state.counters["goal_first_screen_ms"] = kGoalFirstScreenMs;
   state.counters["whole_layout_ms"] = median(wholeLayouts);
   state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
+  state.counters["warm_cpu_ms"] = median(warms);
 }
 BENCHMARK(BM_FirstArticleAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -487,6 +499,14 @@ int childMain(const std::string& url, bool open) {
   if (!::mkdtemp(pattern)) return 2;
   const std::string scratch = pattern;
   setUpProcess(scratch);
+  // What orvane's start-up loads on its worker (ORVStartupWarming), ended
+  // before the page opens; the page is drawn at scale 1.
+  const double warmBefore = processSeconds();
+  std::thread([] {
+    renderer_warmLabelFonts();
+    ui::warmPageFonts(1);
+  }).join();
+  std::printf("warm_cpu_ms %.0f\n", (processSeconds() - warmBefore) * 1e3);
   int status = 0;
   if (open) {
     const Opened opened = openPage(url, true);

@@ -28,6 +28,7 @@
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramStartupSteps.h"
+#include "app/ORVStartupWarming.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -239,6 +240,12 @@ int run(int argc, char** argv) {
   // a client and keeps per-thread state there until that thread ends: the
   // main thread's is freed at exit.
   net::sharedHttpClient();
+
+  // Fonts the first map frame and the first article use are loaded on a
+  // worker while the program starts; a command (an install, mosaics) shows
+  // neither.
+  std::optional<ORVStartupWarming> warming;
+  if (!command.any()) warming.emplace(device::facts().scale);
 
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);

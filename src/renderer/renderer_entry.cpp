@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/Log.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "renderer/DSSingelton.h"
 #include "renderer/Map.h"
@@ -51,6 +52,14 @@ int truncatedToInt(float value) {
   }
   return static_cast<int>(value);
 }
+
+// The label faces every renderer registers at its start: font name and key.
+struct label_face {
+  const char* name;
+  const char* key;
+};
+constexpr label_face kLabelFaces[] = {
+    {"Helvetica", "N"}, {"Helvetica-Oblique", "I"}, {"Helvetica-Bold", "B"}};
 
 // Deletes the thread's binary map reader when the thread ends.
 struct reader_owner {
@@ -169,9 +178,7 @@ int renderer_init(const char* basePath, const char* mapPath, const char* styleDi
 
     // The label faces; the sizes made follow the content scale set above.
     quartz_freetype_engine& fonts = quartz_freetype_engine::instance();
-    fonts.register_font("Helvetica", "N", false);
-    fonts.register_font("Helvetica-Oblique", "I", false);
-    fonts.register_font("Helvetica-Bold", "B", false);
+    for (const label_face& face : kLabelFaces) fonts.register_font(face.name, face.key, false);
 
     if (mapPath) {
       load_map(m);
@@ -372,5 +379,21 @@ void freeFeatureCaches() {
 }
 
 void setFeatureCacheSize(int) {}
+
+void renderer_warmLabelFonts() {
+  try {
+    for (const label_face& face : kLabelFaces) {
+      // The size does not matter: outlines are kept per face, in font units.
+      const auto font = gfx::Font::create(face.name, 12.0);
+      if (!font) continue;
+      for (char32_t c = 0x20; c <= 0x24f; ++c) {
+        if (c >= 0x7f && c < 0xa0) continue;  // control characters
+        if (const auto glyph = font->glyphForCodePoint(c)) font->boundingRect(*glyph);
+      }
+    }
+  } catch (const std::exception& e) {
+    base::logError(kComponent) << "renderer_warmLabelFonts: " << e.what();
+  }
+}
 
 }  // extern "C"

@@ -109,6 +109,12 @@ int drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, 
 // once, every other thread's at its next renderer_map_google.
 void freeFeatureCaches();
 
+// Loads, for the whole process, what the label fonts' first use would load
+// while a tile is drawn: the font matching of the three label faces and the
+// outlines of the Latin letters, digits and signs (U+0020 to U+024F) in each.
+// Touches no renderer state of the calling thread; any thread, at any time.
+void renderer_warmLabelFonts();
+
 // Accepted and ignored.
 void setFeatureCacheSize(int size);
 

@@ -9,7 +9,10 @@
 #include "mapview/view/ORVTapDetectingMapViewDelegate.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -21,6 +24,9 @@ std::string performKey(const void* view, const char* what) {
   std::snprintf(buffer, sizeof buffer, "ORVMapTiledLayerView %p %s", view, what);
   return buffer;
 }
+
+// What a tile without a picture shows.
+const gfx::Color kNoImageGrey = gfx::Color::rgb(1.0 / 3, 1.0 / 3, 1.0 / 3, 1);
 
 ui::Point midpoint(const ui::Point& a, const ui::Point& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2};
@@ -56,6 +62,11 @@ ORVMapTiledLayerView::ORVMapTiledLayerView(const ui::Size& size, std::int64_t mi
   layer->setDrawFunction([this](gfx::GraphicsContext& context, const ui::Rect& rect) {
     ORVMapTiledLayerView::drawRect(context, rect);
   });
+  // The tile source's picture becomes the layer's tile as it is, without a
+  // copy into a bitmap of the layer's.
+  layer->setTileImageFunction([this](const ui::Rect& rect, double scale) {
+    return ORVMapTiledLayerView::tileImage(rect, scale);
+  });
   setTiledLayer(std::move(layer));
   setUserInteractionEnabled(true);
   setMultipleTouchEnabled(true);
@@ -84,34 +95,50 @@ void ORVMapTiledLayerView::setTransform(const ui::AffineTransform& transform) {
   if (auto scrollView = tiledScrollView()) scrollView->transformChanged(transform);
 }
 
+gfx::Image ORVMapTiledLayerView::sourceImage(const ui::Rect& rect, double scale) const {
+  if (!(scale > 0)) return {};
+  const double tileWidth = layerTileSide_ / scale;
+  const double tileHeight = layerTileSide_ / scale;
+  const int zoom = maxZoomLevel_ - static_cast<int>(std::trunc(std::log2(1 / scale)));
+  const std::shared_ptr<TiledMapScrollViewDataSource> source = dataSource();
+  if (!source) return {};
+  const ORVTileCoord origin = source->originTileAtResolution(zoom);
+  // The far edge pulled back by 10 points: a rectangle ending on a tile
+  // boundary belongs to the tile before it.
+  const float column = std::floor(static_cast<float>((rect.maxX() - 10) / tileWidth));
+  const float row = std::floor(static_cast<float>((rect.maxY() - 10) / tileHeight));
+  const ORVTileCoord tile{origin.x + static_cast<std::uint32_t>(static_cast<std::int64_t>(column)),
+                          origin.y + static_cast<std::uint32_t>(static_cast<std::int64_t>(row)),
+                          static_cast<std::int16_t>(zoom)};
+  return source->tileImageForTileCoord(tile);
+}
+
 void ORVMapTiledLayerView::drawRect(gfx::GraphicsContext& context, const ui::Rect& rect) {
   const double a = context.ctm().a;
   if (!(a > 0)) return;
-  const double tileWidth = layerTileSide_ / a;
-  const double tileHeight = layerTileSide_ / a;
-  const int zoom = maxZoomLevel_ - static_cast<int>(std::trunc(std::log2(1 / a)));
-  const std::shared_ptr<TiledMapScrollViewDataSource> source = dataSource();
-  gfx::Image image;
-  if (source) {
-    const ORVTileCoord origin = source->originTileAtResolution(zoom);
-    // The far edge pulled back by 10 points: a rectangle ending on a tile
-    // boundary belongs to the tile before it.
-    const float column = std::floor(static_cast<float>((rect.maxX() - 10) / tileWidth));
-    const float row = std::floor(static_cast<float>((rect.maxY() - 10) / tileHeight));
-    const ORVTileCoord tile{
-        origin.x + static_cast<std::uint32_t>(static_cast<std::int64_t>(column)),
-        origin.y + static_cast<std::uint32_t>(static_cast<std::int64_t>(row)),
-        static_cast<std::int16_t>(zoom)};
-    image = source->tileImageForTileCoord(tile);
-  }
+  const gfx::Image image = sourceImage(rect, a);
   if (image) {
     context.saveGState();
     context.drawImage(image, context.clipBoundingBox());
     context.restoreGState();
   } else {
-    context.setFillColor(gfx::Color::rgb(1.0 / 3, 1.0 / 3, 1.0 / 3, 1));
+    context.setFillColor(kNoImageGrey);
     context.fillRect(rect);
   }
+}
+
+gfx::Image ORVMapTiledLayerView::tileImage(const ui::Rect& rect, double scale) const {
+  if (!(scale > 0)) return {};
+  if (gfx::Image image = sourceImage(rect, scale)) return image;
+  // One grey pixel, stretched over the tile as the layer composites it.
+  static const gfx::Image grey = [] {
+    auto pixel = gfx::BitmapContext::create(1, 1, gfx::BitmapFormat::RGBX);
+    if (!pixel) return gfx::Image();
+    pixel->setFillColor(kNoImageGrey);
+    pixel->fillRect(ui::Rect(0, 0, 1, 1));
+    return pixel->takeImage(1);
+  }();
+  return grey;
 }
 
 void ORVMapTiledLayerView::resetTileLayerCache() {

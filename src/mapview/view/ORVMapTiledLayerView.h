@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/Mutex.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/View.h"
 
@@ -66,6 +67,11 @@ class ORVMapTiledLayerView : public ui::View {
   // Draws the one tile whose rectangle `rect` is (layer points) into the
   // context, whose transform's x scale gives the level. Drawing threads.
   void drawRect(gfx::GraphicsContext& context, const ui::Rect& rect) override;
+  // The picture of that tile at `scale` pixels per layer point, as the
+  // layer keeps it: the data source's image, else one mid-grey pixel
+  // (stretched over the tile); null for a scale that is not positive.
+  // Drawing threads.
+  gfx::Image tileImage(const ui::Rect& rect, double scale) const;
 
   // Drops every drawn tile and asks for the tiles in sight again.
   void resetTileLayerCache();
@@ -99,6 +105,9 @@ class ORVMapTiledLayerView : public ui::View {
                        LayerFactory layerClass);
 
  private:
+  // The data source's image of the tile of `rect` at `scale`; null when
+  // there is none.
+  gfx::Image sourceImage(const ui::Rect& rect, double scale) const;
   void scheduleSingleTap();
   void scheduleLongTap();
   void cancelSingleTap();

@@ -110,6 +110,11 @@ void TiledLayer::setDrawFunction(DrawFunction draw) {
   shared_->draw = std::move(draw);
 }
 
+void TiledLayer::setTileImageFunction(TileImageFunction image) {
+  base::LockGuard lock(shared_->mutex);
+  shared_->tileImage = std::move(image);
+}
+
 void TiledLayer::setDrawingThreadCount(int count) {
   threadCount_ = std::max(1, count);
 }
@@ -252,6 +257,7 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
   for (;;) {
     Job job;
     DrawFunction draw;
+    TileImageFunction tileImage;
     Size tileSize;
     {
       base::UniqueLock lock(shared->mutex);
@@ -263,31 +269,49 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
       shared->pending.pop_front();
       shared->drawing[job.tile] = job.generation;
       draw = shared->draw;
+      tileImage = shared->tileImage;
       tileSize = shared->tileSize;
     }
     Image image;
     const int w = static_cast<int>(tileSize.width);
     const int h = static_cast<int>(tileSize.height);
-    if (auto context = gfx::BitmapContext::create(w, h, gfx::BitmapFormat::PremultipliedRGBA)) {
-      const double s = levelScale(job.tile.level);
-      const double side = w / s, height = h / s;
-      const Rect rect{job.tile.column * side, job.tile.row * height, side, height};
-      context->scaleCTM(s, s);
-      context->translateCTM(-rect.x, -rect.y);
-      context->clipToRect(rect);
+    const double s = levelScale(job.tile.level);
+    const double side = w / s, height = h / s;
+    const Rect rect{job.tile.column * side, job.tile.row * height, side, height};
+    if (tileImage) {
       try {
-        if (draw) draw(*context, rect);
+        image = tileImage(rect, s);
       } catch (const std::exception& e) {
-        base::logError("ui") << "drawing a tile failed: " << e.what();
+        base::logError("ui") << "the picture of a tile failed: " << e.what();
       } catch (...) {
-        base::logError("ui") << "drawing a tile failed";
+        base::logError("ui") << "the picture of a tile failed";
       }
-      image = context->takeImage(1);
-    } else {
-      base::logError("ui") << "no bitmap of " << w << " x " << h << " pixels for a tile";
     }
+    // A picture given is kept as it is; compositing draws it into the
+    // tile's rectangle.
+    if (image.isNull()) image = drawTile(draw, w, h, s, rect);
     deliver(shared, job, std::move(image));
   }
+}
+
+Image TiledLayer::drawTile(const DrawFunction& draw, int width, int height, double scale,
+                           const Rect& rect) {
+  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::PremultipliedRGBA);
+  if (!context) {
+    base::logError("ui") << "no bitmap of " << width << " x " << height << " pixels for a tile";
+    return {};
+  }
+  context->scaleCTM(scale, scale);
+  context->translateCTM(-rect.x, -rect.y);
+  context->clipToRect(rect);
+  try {
+    if (draw) draw(*context, rect);
+  } catch (const std::exception& e) {
+    base::logError("ui") << "drawing a tile failed: " << e.what();
+  } catch (...) {
+    base::logError("ui") << "drawing a tile failed";
+  }
+  return context->takeImage(1);
 }
 
 void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image) {

@@ -33,7 +33,8 @@ class View;
 // 0 .. levelsOfDetail - 1. Each tile in sight that is not drawn at that level
 // is drawn on a drawing thread: the draw function gets a bitmap context whose
 // transform is scaled by 2^-k and moved so that the tile's rectangle (view
-// points) fills the bitmap, clipped to that rectangle.
+// points) fills the bitmap, clipped to that rectangle; or the tile image
+// function gives the tile's picture itself.
 //
 // Drawn tiles are kept per level on the main thread and composited into the
 // view's drawing (snapshots): coarser levels first as stand-ins, then the
@@ -58,6 +59,13 @@ class TiledLayer {
  public:
   // Draws the content of `rect` (view points) into the context.
   using DrawFunction = std::function<void(gfx::GraphicsContext& context, const Rect& rect)>;
+  // For content whose tiles are finished pictures already (a map's): the
+  // picture of the tile whose rectangle is `rect` (view points) at `scale`
+  // pixels per view point. A picture is kept as the tile as it is, whatever
+  // its size in pixels, and drawn into the tile's rectangle: no bitmap of
+  // the layer's and no copy. A null one has the tile drawn by the draw
+  // function.
+  using TileImageFunction = std::function<Image(const Rect& rect, double scale)>;
 
   // One tile: its level of detail, column and row.
   struct Tile {
@@ -88,6 +96,9 @@ class TiledLayer {
   void setTileSize(const Size& size);
   // What draws a tile; set before the layer first displays.
   void setDrawFunction(DrawFunction draw);
+  // What gives a tile's picture, asked before the draw function; set before
+  // the layer first displays.
+  void setTileImageFunction(TileImageFunction image);
   // How many drawing threads the layer starts (when it first needs them).
   void setDrawingThreadCount(int count);
 
@@ -151,6 +162,7 @@ class TiledLayer {
     std::uint64_t generation ORV_GUARDED_BY(mutex) = 0;
     bool stopping ORV_GUARDED_BY(mutex) = false;
     DrawFunction draw ORV_GUARDED_BY(mutex);
+    TileImageFunction tileImage ORV_GUARDED_BY(mutex);
     Size tileSize ORV_GUARDED_BY(mutex){256, 256};
     TiledLayer* owner = nullptr;  // main thread only
   };
@@ -161,6 +173,9 @@ class TiledLayer {
   };
 
   static void drawingThreadMain(const std::shared_ptr<Shared>& shared);
+  // The tile of `rect` drawn by `draw` into a bitmap of its own.
+  static Image drawTile(const DrawFunction& draw, int width, int height, double scale,
+                        const Rect& rect);
   static void deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image);
   void startThreadsIfNeeded();
   void dropTiles();

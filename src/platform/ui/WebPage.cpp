@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageOperations.h"
 #include "platform/gfx/TextLayout.h"
@@ -204,6 +206,33 @@ std::string trim(std::string s) {
 const litehtml::position kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
 }  // namespace
+
+void warmPageFonts(double scale) {
+  if (!(scale > 0 && scale <= 8)) return;
+  using Face = gfx::UIFont::Face;
+  // The article's running text, its bold and italic, and its headings.
+  const gfx::UIFont fonts[] = {{Face::Regular, 15, "sans-serif"},
+                               {Face::Bold, 15, "sans-serif"},
+                               {Face::Italic, 15, "sans-serif"},
+                               {Face::Regular, 24, "serif"},
+                               {Face::Regular, 20, "serif"}};
+  constexpr std::string_view kSample =
+      "The quick brown fox jumps over the lazy dog. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG "
+      "0123456789 ,.;:!?'\"()[]-/% \u00e1\u00e0\u00e2\u00e3\u00e7\u00e9\u00ea\u00ed\u00f3"
+      "\u00f4\u00f5\u00fa\u00fc\u00c1\u00c9\u00d3";
+  auto bitmap =
+      gfx::BitmapContext::create(static_cast<int>(std::ceil(1000 * scale)),
+                                 static_cast<int>(std::ceil(40 * scale)), gfx::BitmapFormat::RGBX);
+  if (!bitmap) return;
+  bitmap->scaleCTM(scale, scale);
+  for (const gfx::UIFont& font : fonts) {
+    metricsOf(font);
+    gfx::TextStyle style;
+    style.font = font;
+    style.lineBreak = gfx::LineBreakMode::Clip;
+    bitmap->drawText(kSample, gfx::Point{0, 0}, style);
+  }
+}
 
 // A font the engine asked a page for: the font drawn, its metrics and the
 // lines drawn with it.

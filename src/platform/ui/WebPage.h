@@ -33,6 +33,13 @@ struct WebResources {
   std::shared_ptr<WebPictureStore> pictures;
 };
 
+// Loads, for the whole process, what the first article would load on the
+// first use of its fonts: the matching and metrics of the faces the article
+// style sheet sets for text and headings, and their glyphs drawn at `scale`
+// device pixels per point. Any thread, at any time; the text lock is taken
+// for one face at a time.
+void warmPageFonts(double scale);
+
 // A page belongs to one thread at a time: the web view parses and lays it
 // out on its worker, then hands it to the main thread, which draws it and
 // answers taps; the worker may lay it out again only while the main thread

@@ -115,6 +115,27 @@ TEST_F(TiledLayerViewTest, AnImageFillsItsTileAndATileWithoutOneIsMidGrey) {
   }
 }
 
+TEST_F(TiledLayerViewTest, TheLayerKeepsTheSourcesImageAsItsTileAndAMidGreyPixelWithoutOne) {
+  auto view = ORVMapTiledLayerView::create({1e5, 1e5}, 10, 18);
+  view->setDataSource(source);
+  image = solidTile(gfx::Color::rgb(1, 0, 0));
+  const gfx::Image tile = view->tileImage({640, 0, 640, 640}, 0.1);
+  EXPECT_EQ(tile.data(), image.data()) << "the source's pixels, not a copy";
+  image = {};
+  const gfx::Image grey = view->tileImage({640, 0, 640, 640}, 0.1);
+  ASSERT_FALSE(grey.isNull());
+  EXPECT_EQ(grey.pixel(0, 0), (gfx::Rgba8{85, 85, 85, 255}));
+  source->clearRequests();
+  EXPECT_TRUE(view->tileImage({640, 0, 640, 640}, 0).isNull());
+  EXPECT_TRUE(source->requestedTiles().empty()) << "no tile for a scale that is not positive";
+
+  // On screen: the 512-pixel image is drawn over its tile's 640 pixels.
+  image = solidTile(gfx::Color::rgb(0, 0, 1));
+  auto shown = showMapView({0, 0, 320, 480}, source, {}, false);
+  ASSERT_TRUE(ui::testing::waitForTiles(*window_));
+  EXPECT_EQ(window_->snapshot().pixel(320, 480), (gfx::Rgba8{0, 0, 255, 255}));
+}
+
 TEST_F(TiledLayerViewTest, TheLayerHasALevelPerZoomAndFadesUnlessMadeWithoutFade) {
   auto fading = showMapView({0, 0, 320, 480}, source, {}, true);
   ui::TiledLayer* layer = fading->mapView()->tiledLayer();

@@ -6,11 +6,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/RecordingContext.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TiledLayer.h"
@@ -244,6 +246,44 @@ TEST_F(TiledLayerTest, ARedrawnTileStaysOnScreenUntilItsReplacementIsDrawn) {
   gfx::RecordingContext recording(2000, 2000);
   layer().composite(recording);
   EXPECT_TRUE(recording.callsOf(gfx::RecordingContext::Kind::Image).empty());
+}
+
+TEST_F(TiledLayerTest, APictureGivenForATileIsKeptAsItIsAndStretchedOverTheTile) {
+  // A 10 x 10 green picture for the tiles of even columns; the others are
+  // left to the draw function.
+  auto picture = gfx::BitmapContext::create(10, 10, gfx::BitmapFormat::RGBX);
+  picture->setFillColor(Color::rgb(0, 1, 0));
+  picture->fillRect({0, 0, 10, 10});
+  const Image green = picture->takeImage(1);
+  auto asked = std::make_shared<DrawLog>();
+  layer().setTileImageFunction([asked, green](const Rect& rect, double scale) {
+    asked->add({rect, scale, base::RunLoop::isMainThread()});
+    return static_cast<int>(rect.x / rect.width) % 2 == 0 ? green : Image();
+  });
+  layer().clearContents();
+  scroll->setZoomScale(0.5);
+  ASSERT_TRUE(t::waitForTiles(*window));
+
+  const auto inSight = layer().tilesInSight();
+  const auto pictures = asked->copy();
+  EXPECT_EQ(pictures.size(), inSight.size()) << "asked once for every tile";
+  for (const auto& e : pictures) {
+    EXPECT_FALSE(e.onMainThread);
+    EXPECT_EQ(e.scale, 1);
+  }
+  for (const auto& e : log->copy()) {
+    EXPECT_EQ(static_cast<int>(e.rect.x / e.rect.width) % 2, 1) << "drawn only without a picture";
+  }
+  const Image shot = window->snapshot();
+  const auto px = [&](double x, double y) {
+    const Point w = content->convertPointToView({x, y}, nullptr);
+    return shot.pixel(static_cast<int>(w.x * 2), static_cast<int>(w.y * 2));
+  };
+  // Tile (0, 1) is the picture over its whole 200 points, (1, 1) drawn red.
+  for (const auto& [x, y] : {std::pair{120.0, 300.0}, {1.0, 201.0}, {199.0, 399.0}}) {
+    EXPECT_EQ(px(x, y), (gfx::Rgba8{0, 255, 0, 255})) << x << "," << y;
+  }
+  EXPECT_EQ(px(220, 300), (gfx::Rgba8{255, 0, 0, 255}));
 }
 
 TEST_F(TiledLayerTest, ATileFinishedAfterItsContentWasDroppedIsThrownAway) {
