@@ -40,6 +40,7 @@
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/TestControl.h"
 #include "platform/device/DeviceFacts.h"
@@ -233,6 +234,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", configured.error().c_str());
     return 1;
   }
+  // The settings go to the disk on a thread of their own: the main thread,
+  // which draws the window, never waits for a write. What is unwritten when
+  // the program ends is written before it ends (below).
+  base::UserDefaults::standard().writeInBackground();
   if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
   // The photo library that "Add Photo" reads: --photos, else the user's pictures.
   ORVProgramPlacePhotos::installPhotoLibrary(options->photos);
@@ -374,6 +379,9 @@ int run(int argc, char** argv) {
   // A page still parsed or laid out for a screen now gone ends before the
   // program's own data (fonts, style sheets) is freed.
   ui::WebView::finishAllWork();
+  // Every setting stored, up to the last one of the ending, is on the disk
+  // before the program ends (a failed write is logged).
+  base::UserDefaults::standard().flush();
   return status;
 }
 

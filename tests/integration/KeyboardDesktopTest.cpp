@@ -2,7 +2,8 @@
 // `orvane`'s window over the tile tests' town under a virtual X server: the
 // caret keys edit the search text, + and - and the arrows move the map,
 // Escape dismisses an alert, Ctrl+Q and Ctrl+W quit, and SIGINT and SIGTERM
-// end the program as closing its window does.
+// end the program as closing its window does; each way out leaves the
+// settings stored up to then on the disk.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopTown.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
+#include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
@@ -37,6 +40,16 @@ std::int64_t cachedTiles(const std::string& storage) {
     if (rows.next()) tiles += rows.int64Value("n");
   }
   return tiles;
+}
+
+// The program's start counter in its settings file ("noappstarts", counted
+// as the program starts): 0 without the file or the key.
+std::int64_t startsOnDisk(const std::string& storage) {
+  const auto text = base::files::readFile(storage + "/Preferences/com.orvane.citymaps.json");
+  if (!text) return 0;
+  const auto settings = nlohmann::json::parse(*text, nullptr, false);
+  const auto starts = settings.is_object() ? settings.find("noappstarts") : settings.end();
+  return starts != settings.end() && starts->is_number_integer() ? starts->get<std::int64_t>() : 0;
 }
 
 class KeyboardDesktop : public orvtest::DesktopFixture {
@@ -72,6 +85,7 @@ TEST_F(KeyboardDesktop, SignalsEndTheWindowedProgramAsClosingItsWindowDoes) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
     std::filesystem::remove_all(storage_ + "/Caches");
+    const std::int64_t starts = startsOnDisk(storage_);
     auto program = startProgram("signal-" + std::to_string(signal) + ".log");
     ASSERT_TRUE(program);
     program->signal(signal);
@@ -79,6 +93,8 @@ TEST_F(KeyboardDesktop, SignalsEndTheWindowedProgramAsClosingItsWindowDoes) {
     // tiles drawn to the tile cache, as a close does.
     EXPECT_EQ(program->waitForExit(60), 0) << program->log();
     EXPECT_GT(cachedTiles(storage_), 0) << "the program did not leave the foreground";
+    // The settings the start stored just before the signal are on the disk.
+    EXPECT_EQ(startsOnDisk(storage_), starts + 1);
   }
 }
 
@@ -87,6 +103,7 @@ TEST_F(KeyboardDesktop, SignalsEndTheHeadlessProgramCleanly) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
     std::vector<std::string> args = orvtest::orvaneArguments(storage_);
     args.push_back("--headless");
+    const std::int64_t starts = startsOnDisk(storage_);
     orvtest::BackgroundProgram program("orvane", args,
                                        dir_.file("headless-" + std::to_string(signal) + ".log"));
     ASSERT_TRUE(program.running());
@@ -99,12 +116,14 @@ TEST_F(KeyboardDesktop, SignalsEndTheHeadlessProgramCleanly) {
     ASSERT_NE(program.log().find("root: "), std::string::npos) << program.log();
     program.signal(signal);
     EXPECT_EQ(program.waitForExit(60), 0) << program.log();
+    EXPECT_EQ(startsOnDisk(storage_), starts + 1);
   }
 }
 
 TEST_F(KeyboardDesktop, CtrlQAndCtrlWQuit) {
   for (const char* keys : {"ctrl+q", "ctrl+w"}) {
     SCOPED_TRACE(keys);
+    const std::int64_t starts = startsOnDisk(storage_);
     auto program = startProgram(std::string(keys) + ".log");
     ASSERT_TRUE(program);
     // A plain q or w on the map does nothing.
@@ -112,6 +131,7 @@ TEST_F(KeyboardDesktop, CtrlQAndCtrlWQuit) {
     EXPECT_EQ(program->waitForExit(1), -1) << "a plain key ended the program";
     program->pressKey(keys);
     EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+    EXPECT_EQ(startsOnDisk(storage_), starts + 1);
   }
 }
 

@@ -1,8 +1,10 @@
 #include "platform/base/UserDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
@@ -53,9 +55,22 @@ UserDefaults::UserDefaults()
     : values_(std::make_unique<json>(json::object())),
       registered_(std::make_unique<json>(json::object())) {}
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+  bool background = false;
+  {
+    base::MutexLock lock(writerMutex_);
+    background = inBackground_;
+    stopWriter_ = true;
+  }
+  writerWake_.notify_one();
+  // The writer first writes what it was asked for.
+  if (writer_.joinable()) writer_.join();
+  // A write that failed is tried once more.
+  if (background) flush();
+}
 
 void UserDefaults::open(const std::string& path) {
+  base::MutexLock file(fileMutex_);
   base::LockGuard lock(mutex_);
   path_ = path;
   *values_ = json::object();
@@ -64,6 +79,8 @@ void UserDefaults::open(const std::string& path) {
                                       .what = "the settings file",
                                       .consequence = "empty settings are used"});
   if (parsed) *values_ = std::move(*parsed);
+  // What was not written to the file before is dropped with the values.
+  written_ = changes_;
 }
 
 const json* UserDefaults::lookup(const std::string& key) const {
@@ -167,8 +184,11 @@ bool UserDefaults::store(const std::string& key, json value) {
                          << "\": its text is not UTF-8; the stored settings stay as they were";
     return false;
   }
-  base::LockGuard lock(mutex_);
-  (*values_)[key] = std::move(value);
+  {
+    base::LockGuard lock(mutex_);
+    (*values_)[key] = std::move(value);
+    ++changes_;
+  }
   synchronize();
   return true;
 }
@@ -196,8 +216,12 @@ bool UserDefaults::setObject(const std::string& key, const json& value) {
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
-  base::LockGuard lock(mutex_);
-  if (values_->erase(key) > 0) synchronize();
+  {
+    base::LockGuard lock(mutex_);
+    if (values_->erase(key) == 0) return;
+    ++changes_;
+  }
+  synchronize();
 }
 
 void UserDefaults::registerDefaults(const json& defaults) {
@@ -208,17 +232,84 @@ void UserDefaults::registerDefaults(const json& defaults) {
 }
 
 bool UserDefaults::synchronize() {
-  base::LockGuard lock(mutex_);
-  if (path_.empty()) return true;  // an in-memory store (tests, before start-up)
-  std::string text;
-  try {
-    text = values_->dump(1);
-  } catch (const json::exception& e) {
-    logError("defaults") << "cannot write the settings " << path_ << ": " << e.what();
-    return false;
+  bool background = false;
+  {
+    base::MutexLock lock(writerMutex_);
+    background = inBackground_;
   }
-  // The settings name the user's lists and habits: the owner's only.
-  return files::writeFileAtomically(path_, text, files::kOwnerOnlyFileMode);
+  if (!background) return writeFile(true);
+  {
+    // Written even when nothing changed, as on the calling thread.
+    base::LockGuard lock(mutex_);
+    ++changes_;
+  }
+  requestWrite();
+  return true;
+}
+
+bool UserDefaults::flush() {
+  return writeFile(false);
+}
+
+void UserDefaults::writeInBackground() {
+  base::MutexLock lock(writerMutex_);
+  if (inBackground_) return;
+  inBackground_ = true;
+  writer_ = std::thread([this] { writerLoop(); });
+}
+
+bool UserDefaults::writeFile(bool always) {
+  base::MutexLock file(fileMutex_);
+  std::string path;
+  std::string text;
+  std::uint64_t change = 0;
+  {
+    base::LockGuard lock(mutex_);
+    if (!always && written_ == changes_) return true;
+    change = changes_;
+    if (path_.empty()) {  // an in-memory store (tests, before start-up)
+      written_ = change;
+      return true;
+    }
+    path = path_;
+    try {
+      text = values_->dump(1);
+    } catch (const json::exception& e) {
+      logError("defaults") << "cannot write the settings " << path_ << ": " << e.what();
+      return false;
+    }
+  }
+  // Written without holding the values: a reader or a setter does not wait
+  // for the disk meanwhile. The settings name the user's lists and habits:
+  // the owner's only.
+  const bool ok = files::writeFileAtomically(path, text, files::kOwnerOnlyFileMode);
+  base::LockGuard lock(mutex_);
+  if (ok) written_ = std::max(written_, change);
+  return ok;
+}
+
+void UserDefaults::requestWrite() {
+  {
+    base::MutexLock lock(writerMutex_);
+    writeRequested_ = true;
+  }
+  writerWake_.notify_one();
+}
+
+void UserDefaults::writerLoop() {
+  pthread_setname_np(pthread_self(), "orvane settings");
+  base::UniqueLock lock(writerMutex_);
+  for (;;) {
+    lock.wait(writerWake_,
+              [this]() ORV_REQUIRES(writerMutex_) { return writeRequested_ || stopWriter_; });
+    if (!writeRequested_) return;
+    writeRequested_ = false;
+    lock.unlock();
+    // A failed write is logged; the next change, flush() or the store's end
+    // tries again.
+    writeFile(false);
+    lock.lock();
+  }
 }
 
 std::string base64Encode(std::string_view bytes) {

@@ -177,6 +177,69 @@ TEST(UserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile) {
   EXPECT_EQ(reread.stringForKey("a"), "1");
 }
 
+// Written by the store's writer thread, the last value of every change is in
+// the file once flush() returns or the store has ended, also when the
+// writer's own write failed (as on a full disk).
+TEST(UserDefaultsTest, WrittenInTheBackgroundEveryChangeReachesTheFileByFlushOrTheStoresEnd) {
+  const struct {
+    const char* label;
+    bool flush;
+    int failingWrites;
+  } cases[] = {
+      {"flush", true, 0},
+      {"the store's end", false, 0},
+      {"the store's end after a failed write", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    orvtest::TempDir dir;
+    const std::string path = dir.file("d.json");
+    base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+    {
+      base::UserDefaults d;
+      d.open(path);
+      d.setString("removed", "soon");
+      d.writeInBackground();
+      base::files::failNextWritesForTesting(c.failingWrites);
+      // Changes far faster than the disk: the writer writes them together.
+      for (int i = 1; i <= 300; ++i) d.setInteger("noappstarts", i);
+      d.setString("lumlang", "pt");
+      d.removeObjectForKey("removed");
+      EXPECT_EQ(d.integerForKey("noappstarts"), 300);
+      if (c.flush) {
+        EXPECT_TRUE(d.flush());
+        base::UserDefaults reread;
+        reread.open(path);
+        EXPECT_EQ(reread.integerForKey("noappstarts"), 300);
+      }
+    }
+    base::UserDefaults reread;
+    reread.open(path);
+    EXPECT_EQ(reread.integerForKey("noappstarts"), 300);
+    EXPECT_EQ(reread.stringForKey("lumlang"), "pt");
+    EXPECT_FALSE(reread.has("removed"));
+  }
+}
+
+// A store that never changed after writing in the background began leaves
+// its file as it was; synchronize() still writes it, as on the calling
+// thread.
+TEST(UserDefaultsTest, WrittenInTheBackgroundSynchronizeStillWritesAnUnchangedStore) {
+  orvtest::TempDir dir;
+  const std::string path = dir.file("d.json");
+  ASSERT_TRUE(base::files::writeFileAtomically(path, "{\"a\": 1}"));
+  {
+    base::UserDefaults d;
+    d.open(path);
+    d.writeInBackground();
+    EXPECT_TRUE(d.flush());
+    EXPECT_EQ(base::files::readFile(path), "{\"a\": 1}");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    EXPECT_EQ(base::files::readFile(path), "{\n \"a\": 1\n}");
+  }
+}
+
 TEST(Base64Test, RoundTripsAndRejectsBadInput) {
   for (std::string s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
                         std::string("foob"), std::string("\0\xff\x10", 3)}) {
