@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <vector>
 
 #include <SDL.h>
@@ -14,7 +14,6 @@
 #include "platform/base/Log.h"
 #include "platform/desktop/DisplayWatch.h"
 #include "platform/gfx/BitmapContext.h"
-#include "platform/gfx/Color.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -122,20 +121,6 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const int width = std::max(1, static_cast<int>(std::lround(screen.width * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(screen.height * scale)));
-  // The first picture's bitmap, at the size the window's snapshot takes
-  // (points at the screen's scale), made and cleared while the program
-  // starts; another size at the first frame makes its own.
-  const double screenScale = ui::Screen::mainScreen().scale();
-  const int frameWidth = static_cast<int>(std::lround(screen.width * screenScale));
-  const int frameHeight = static_cast<int>(std::lround(screen.height * screenScale));
-  window->firstFrame_ = std::async(std::launch::async, [frameWidth, frameHeight] {
-    auto bitmap = gfx::BitmapContext::create(frameWidth, frameHeight, gfx::BitmapFormat::RGBX);
-    if (bitmap) {
-      bitmap->setFillColor(gfx::Color::black());
-      bitmap->fillRect(gfx::Rect(0, 0, frameWidth, frameHeight));
-    }
-    return bitmap;
-  });
   // Made hidden and shown once its renderer is there: a renderer that needs
   // another kind of window makes it anew, and a shown window would be hidden
   // and shown again, which the lifecycle would take for a second start.
@@ -228,11 +213,13 @@ void DesktopWindow::updateViewport() {
   if (ui::Window* key = keyWindow()) points = key->bounds().size();
   if (points.width <= 0 || points.height <= 0) {
     viewport_ = ui::Rect(0, 0, pixels.width, pixels.height);
+    viewportScale_ = 1;
     return;
   }
   // The key window fills the desktop window when their shapes agree, else it
   // is scaled to fit and centred.
   const double s = std::min(pixels.width / points.width, pixels.height / points.height);
+  viewportScale_ = s;
   const double w = points.width * s;
   const double h = points.height * s;
   viewport_ = ui::Rect(std::round((pixels.width - w) / 2), std::round((pixels.height - h) / 2),
@@ -256,33 +243,17 @@ bool DesktopWindow::drawIfChanged() {
   ui::Window* key = keyWindow();
   if (!key || !renderer_ || displayEnded()) return false;
   if (drawn_ && ui::screenChangeCount() == drawnChangeCount_) return false;
-  if (firstFrame_.valid()) frame_ = firstFrame_.get();
-  // Drawn into the bitmap kept from the frame before: a new one of this
-  // size for every frame would cost its allocation, its first touch of every
-  // page and a copy, which kept the main loop busy while screens changed.
-  const bool pictured = key->drawSnapshotInto(frame_);
-  // Read after the snapshot: the layout it ran belongs to this frame.
-  drawnChangeCount_ = ui::screenChangeCount();
-  if (!pictured) return false;
-  const int width = frame_->width();
-  const int height = frame_->height();
-  if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
-    if (!texture_) {
-      base::logError("desktop") << "cannot make a " << width << " x " << height
-                                << " texture: " << SDL_GetError();
-      return false;
-    }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    textureWidth_ = width;
-    textureHeight_ = height;
-  }
-  // The bitmap's pixels are 32-bit words with the (unused) alpha on top:
-  // SDL's ARGB8888.
-  SDL_UpdateTexture(texture_, nullptr, frame_->pixelData(), frame_->bytesPerRow());
+  // The frame is drawn at the pixels the key window is shown at, so that
+  // nothing is drawn larger and shrunk again (a tablet's screen at twice
+  // its points in a window of one pixel a point is four times the pixels).
+  key->layoutIfNeeded();
   updateViewport();
+  const int width = static_cast<int>(viewport_.width);
+  const int height = static_cast<int>(viewport_.height);
+  const bool drawn = width > 0 && height > 0 && textureOfSize(width, height) && drawInto(*key);
+  // Read after the drawing: the layout it ran belongs to this frame.
+  drawnChangeCount_ = ui::screenChangeCount();
+  if (!drawn) return false;
   present();
   SDL_RenderPresent(renderer_);
   drawn_ = true;
@@ -290,13 +261,56 @@ bool DesktopWindow::drawIfChanged() {
   return true;
 }
 
+bool DesktopWindow::textureOfSize(int width, int height) {
+  if (texture_ && textureWidth_ == width && textureHeight_ == height) return true;
+  if (texture_) SDL_DestroyTexture(texture_);
+  // 32-bit words with an unused top byte, as gfx's opaque bitmaps keep them.
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               width, height);
+  if (!texture_) {
+    base::logError("desktop") << "cannot make a " << width << " x " << height
+                              << " texture: " << SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  textureWidth_ = width;
+  textureHeight_ = height;
+  return true;
+}
+
+bool DesktopWindow::drawInto(ui::Window& key) {
+  // Straight into the texture's memory: no bitmap of our own to clear,
+  // fill and copy for every frame.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+    base::logError("desktop") << "cannot draw into the window's texture: " << SDL_GetError();
+    return false;
+  }
+  auto context = gfx::BitmapContext::createOver(static_cast<std::uint8_t*>(pixels), textureWidth_,
+                                                textureHeight_, pitch, gfx::BitmapFormat::RGBX);
+  if (context) key.drawAtScale(*context, viewportScale_);
+  // Every drawing is in the pixels once the context is gone.
+  const bool drawn = context != nullptr;
+  context.reset();
+  SDL_UnlockTexture(texture_);
+  return drawn;
+}
+
 void DesktopWindow::present() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (!texture_) return;
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const SDL_Rect dst{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
                      static_cast<int>(viewport_.width), static_cast<int>(viewport_.height)};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  // Black around the key window where the shapes differ; a frame that
+  // covers the whole window needs no clearing first.
+  if (!texture_ || dst.x > 0 || dst.y > 0 || dst.x + dst.w < outputWidth ||
+      dst.y + dst.h < outputHeight) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
 }
 
 ui::Image DesktopWindow::readPixels() {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/desktop/WindowLifecycle.h"
-#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/Window.h"
 
@@ -52,8 +50,8 @@ struct DesktopWindowOptions {
 //
 // Drawing: before each wait, when the kit's screen has changed since the last
 // frame (ui::screenChangeCount), the key window is drawn through gfx at the
-// screen's scale into a streaming texture and shown; an idle screen draws
-// nothing.
+// pixels it is shown at (not at the screen's scale) straight into a
+// streaming texture, which is shown; an idle screen draws nothing.
 //
 // Input, in points of the key window:
 // - the left button is one finger (press, move, lift); a second click soon
@@ -178,6 +176,12 @@ class DesktopWindow : public base::RunLoopWaiter {
   void panFrontContent(int dx, int dy);
   // Runs the kit's multi-tap time-out once the taps stop.
   void scheduleMultiTapTimeout();
+  // The streaming texture at width x height pixels (made anew when its size
+  // differs); false when SDL cannot make it.
+  bool textureOfSize(int width, int height);
+  // Draws `key` at the viewport's scale into the texture.
+  bool drawInto(ui::Window& key);
+  // Shows the texture in the viewport (black around it).
   void present();
   // Hands a window event to the lifecycle (driveApplication only).
   void lifecycleEvent(WindowEvent event);
@@ -186,16 +190,13 @@ class DesktopWindow : public base::RunLoopWaiter {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   // The window's last picture, drawn over for the next one.
-  std::unique_ptr<gfx::BitmapContext> frame_;
-  // The bitmap of the first picture, made on a worker while the program
-  // starts: the first touch of its megabytes costs the main loop a tenth of
-  // a second on a loaded machine, just before the first frame.
-  std::future<std::unique_ptr<gfx::BitmapContext>> firstFrame_;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   double windowScale_ = 1;
   ui::Rect viewport_;
+  // Desktop pixels a point of the key window as shown in viewport_.
+  double viewportScale_ = 1;
   std::uint32_t wakeEventType_ = 0;
   std::atomic<bool> wakePending_{false};
   bool closed_ = false;

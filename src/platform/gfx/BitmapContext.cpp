@@ -31,6 +31,10 @@ struct BitmapContext::Impl {
   // paints every pixel opaquely (a tile's background, a whole tile image),
   // which makes zeroing a megabyte of memory a second time pointless.
   PixelVector pixels;
+  // Pixels of the caller's instead (createOver): never cleared here, and
+  // given up by takeImage() as a copy.
+  std::uint8_t* external = nullptr;
+  bool externalTaken = false;
   bool cleared = false;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -39,6 +43,7 @@ struct BitmapContext::Impl {
   // state a graphics state holds: cairo's is saved when a clip is added
   // (the map renderer saves per feature and clips per tile).
   std::vector<bool> cairoSaved;
+  bool hasPixels() const { return external ? !externalTaken : !pixels.empty(); }
   ~Impl() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
@@ -224,11 +229,34 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, Bitm
     base::logError("gfx") << "bitmap of " << width << "x" << height << " cannot be allocated";
     return nullptr;
   }
-  impl->surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(impl->pixels.data()),
-                                          cairoFormatOf, width, height, width * 4);
+  auto* pixels = reinterpret_cast<std::uint8_t*>(impl->pixels.data());
+  return over(std::move(impl), pixels, width, height, width * 4, format, origin);
+}
+
+std::unique_ptr<BitmapContext> BitmapContext::createOver(std::uint8_t* pixels, int width,
+                                                         int height, int bytesPerRow,
+                                                         BitmapFormat format, Origin origin) {
+  if (!pixels || width <= 0 || height <= 0 ||
+      static_cast<std::int64_t>(width) * height > Image::maxPixels() || bytesPerRow % 4 != 0 ||
+      bytesPerRow / 4 < width) {
+    base::logError("gfx") << "bitmap of " << width << "x" << height << " over rows of "
+                          << bytesPerRow << " bytes refused";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->external = pixels;
+  impl->cleared = true;
+  return over(std::move(impl), pixels, width, height, bytesPerRow, format, origin);
+}
+
+std::unique_ptr<BitmapContext> BitmapContext::over(std::unique_ptr<Impl> impl, std::uint8_t* pixels,
+                                                   int width, int height, int bytesPerRow,
+                                                   BitmapFormat format, Origin origin) {
+  impl->surface = cairo_image_surface_create_for_data(
+      pixels, cairoFormat(format == BitmapFormat::PremultipliedRGBA), width, height, bytesPerRow);
   if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) {
-    base::logError("gfx") << "bitmap of " << width << "x" << height << " cannot be allocated";
+    base::logError("gfx") << "no drawing surface for a bitmap of " << width << "x" << height << ": "
+                          << cairo_status_to_string(cairo_surface_status(impl->surface));
     return nullptr;
   }
   impl->cr = cairo_create(impl->surface);
@@ -422,7 +450,7 @@ void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& 
 }
 
 Image BitmapContext::makeImage(double scale) const {
-  if (impl_->pixels.empty()) return {};
+  if (!impl_->hasPixels()) return {};
   clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
@@ -437,7 +465,7 @@ Image BitmapContext::makeImage(double scale) const {
 }
 
 const std::uint8_t* BitmapContext::pixelData() const {
-  if (impl_->pixels.empty()) return nullptr;
+  if (!impl_->hasPixels()) return nullptr;
   clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   return cairo_image_surface_get_data(impl_->surface);
@@ -448,18 +476,24 @@ int BitmapContext::bytesPerRow() const {
 }
 
 Image BitmapContext::takeImage(double scale) {
-  if (impl_->pixels.empty()) return {};
+  if (!impl_->hasPixels()) return {};
   clearUnlessOverwritten(false);
+  // The caller's pixels stay the caller's.
+  Image copy = impl_->external ? makeImage(scale) : Image();
   cairo_surface_flush(impl_->surface);
   // Drawing after this fails quietly in cairo instead of writing into
   // pixels that an image owns.
   cairo_surface_finish(impl_->surface);
+  if (impl_->external) {
+    impl_->externalTaken = true;
+    return copy;
+  }
   return Image::adoptNativePixels(width(), height(), format_ == BitmapFormat::RGBX,
                                   std::exchange(impl_->pixels, {}), scale);
 }
 
 Rgba8 BitmapContext::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width() || y >= height() || impl_->pixels.empty()) return {};
+  if (x < 0 || y < 0 || x >= width() || y >= height() || !impl_->hasPixels()) return {};
   clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);

@@ -20,6 +20,16 @@ class BitmapContext final : public GraphicsContext {
   // Image::maxPixels(), or memory cannot be had.
   static std::unique_ptr<BitmapContext> create(int width, int height, BitmapFormat format,
                                                Origin origin = Origin::TopLeft);
+  // A context that draws into pixels the caller owns (a window texture's
+  // locked memory), laid out as pixelData() describes with `bytesPerRow`
+  // bytes a row (a multiple of 4, at least width × 4). They are not cleared:
+  // what they hold stays until drawn over. They must outlive the context,
+  // which flushes every drawing into them when it is destroyed. takeImage()
+  // gives a copy. Nothing on the same conditions as create(), or for a null
+  // pointer or too short rows.
+  static std::unique_ptr<BitmapContext> createOver(std::uint8_t* pixels, int width, int height,
+                                                   int bytesPerRow, BitmapFormat format,
+                                                   Origin origin = Origin::TopLeft);
   ~BitmapContext() override;
 
   BitmapFormat format() const { return format_; }
@@ -43,6 +53,10 @@ class BitmapContext final : public GraphicsContext {
   struct Impl;
   BitmapContext(int width, int height, BitmapFormat format, Origin origin,
                 std::unique_ptr<Impl> impl);
+  // The context drawing into `pixels` for create() and createOver().
+  static std::unique_ptr<BitmapContext> over(std::unique_ptr<Impl> impl, std::uint8_t* pixels,
+                                             int width, int height, int bytesPerRow,
+                                             BitmapFormat format, Origin origin);
 
   void onSave() override;
   void onRestore() override;

@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -119,7 +120,15 @@ bool Window::drawSnapshotInto(std::unique_ptr<gfx::BitmapContext>& bitmap) {
       return false;
     }
   }
-  gfx::BitmapContext& ctx = *bitmap;
+  drawAtScale(*bitmap, scale);
+  return true;
+}
+
+void Window::drawAtScale(gfx::GraphicsContext& ctx, double scale) {
+  layoutIfNeeded();
+  const Rect b = bounds();
+  const int w = static_cast<int>(std::lround(b.width * scale));
+  const int h = static_cast<int>(std::lround(b.height * scale));
   // The picture before leaves neither pixels nor state behind.
   ctx.saveGState();
   ctx.setFillColor(Color::black());
@@ -131,7 +140,6 @@ bool Window::drawSnapshotInto(std::unique_ptr<gfx::BitmapContext>& bitmap) {
   ctx.translateCTM(frame().x, frame().y);
   Application::sharedApplication().drawStatusBar(ctx, b);
   ctx.restoreGState();
-  return true;
 }
 
 bool Window::writeSnapshot(const std::string& path) {

@@ -9,6 +9,7 @@
 
 namespace gfx {
 class BitmapContext;
+class GraphicsContext;
 }  // namespace gfx
 
 namespace ui {
@@ -55,6 +56,9 @@ class Window : public View {
   // again keeps one bitmap rather than allocating and copying one a picture.
   // False when no bitmap can be had.
   bool drawSnapshotInto(std::unique_ptr<gfx::BitmapContext>& bitmap);
+  // The window drawn at `scale` pixels a point into the top-left
+  // bounds × `scale` pixels of `context` (a desktop window's own pixels).
+  void drawAtScale(gfx::GraphicsContext& context, double scale);
   // The snapshot as a PNG file (written atomically); false with a logged line
   // on failure.
   bool writeSnapshot(const std::string& path);

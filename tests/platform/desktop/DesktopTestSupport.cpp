@@ -1,5 +1,6 @@
 #include "DesktopTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/desktop/DesktopWindow.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/ui/Window.h"
 #include "support/TempDir.h"
@@ -114,17 +116,27 @@ long differingPixels(const ui::Image& a, const ui::Image& b) {
   return differing;
 }
 
+ui::Image kitAtWindowPixels(const desktop::DesktopWindow& desktop, ui::Window& window) {
+  const double scale = desktop.viewport().width / window.bounds().width;
+  auto bitmap = gfx::BitmapContext::create(
+      static_cast<int>(std::lround(window.bounds().width * scale)),
+      static_cast<int>(std::lround(window.bounds().height * scale)), gfx::BitmapFormat::RGBX);
+  if (!bitmap) return {};
+  window.drawAtScale(*bitmap, scale);
+  return bitmap->makeImage(scale);
+}
+
 void expectWindowShowsKitSnapshot(desktop::DesktopWindow& desktop, ui::Window& window,
                                   const std::string& name) {
   const std::string dir = orvtest::outputDirectory("desktop");
   ui::Image shown = desktop.readPixels();
-  ui::Image kit = window.snapshot();
+  ui::Image kit = kitAtWindowPixels(desktop, window);
   // On a loaded machine the window may still be a frame behind the kit (a
   // marker or label drawn since): it gets a bounded time to catch up.
   for (int tries = 0; tries < 50 && differingPixels(shown, kit) != 0; ++tries) {
     runFor(0.1);
     shown = desktop.readPixels();
-    kit = window.snapshot();
+    kit = kitAtWindowPixels(desktop, window);
   }
   ASSERT_FALSE(shown.isNull()) << name << ": the window shows nothing yet";
   gfx::writePngFile(shown, dir + "/" + name + "-window.png");

@@ -41,10 +41,15 @@ void runFor(double seconds);
 // -1 when the sizes differ or one is missing.
 long differingPixels(const ui::Image& a, const ui::Image& b);
 
-// Writes what the desktop window shows and the kit's snapshot of the window
-// under build/test-output/desktop/<name>-window.png and -kit.png, and
-// expects them to be the same pixels (within 5 s of serving the main run
-// loop, so that a frame still on its way is not taken for a fault).
+// The kit's window drawn at the pixels the desktop window shows it at (its
+// snapshot when the window scale is the screen's).
+ui::Image kitAtWindowPixels(const desktop::DesktopWindow& desktop, ui::Window& window);
+
+// Writes what the desktop window shows and the kit's window drawn at the
+// desktop window's pixels under build/test-output/desktop/<name>-window.png
+// and -kit.png, and expects them to be the same pixels (within 5 s of
+// serving the main run loop, so that a frame still on its way is not taken
+// for a fault).
 void expectWindowShowsKitSnapshot(desktop::DesktopWindow& desktop, ui::Window& window,
                                   const std::string& name);
 

@@ -158,6 +158,16 @@ TEST_F(DesktopWindowTest, TheWindowShowsTheKitsSnapshotAtTheScreensSizeTimesTheW
   desktoptest::expectWindowShowsKitSnapshot(*desktop_, *window_, "sample");
 }
 
+// A screen of two pixels a point in a window of one pixel a point is drawn
+// at the window's pixels (sharp, a quarter of the work), not at the screen's
+// and shrunk.
+TEST_F(DesktopWindowTest, AWindowOfFewerPixelsThanTheScreenShowsTheKitDrawnAtItsOwnPixels) {
+  ASSERT_NO_FATAL_FAILURE(open(nullptr, 1));
+  EXPECT_EQ(desktop_->pixelSize(), (ui::Size{320, 568}));
+  EXPECT_EQ(desktop_->viewport(), (ui::Rect{0, 0, 320, 568}));
+  desktoptest::expectWindowShowsKitSnapshot(*desktop_, *window_, "sample-one-pixel-a-point");
+}
+
 TEST_F(DesktopWindowTest, AnIdleScreenDrawsNoFrameAndEachChangeDrawsOne) {
   ASSERT_NO_FATAL_FAILURE(open());
   const auto before = desktop_->frameCount();

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -414,6 +416,61 @@ TEST(BitmapContextTest, TakeImageMovesThePixelsOutAndDrawingAfterwardChangesNoth
     EXPECT_TRUE(c->takeImage().isNull());
     EXPECT_EQ(c->pixel(4, 2), Rgba8{});
   }
+}
+
+// A context over the caller's pixels (a window texture's rows, padded) draws
+// the pixels an owned bitmap draws, into those rows only, keeps what it did
+// not draw over, and gives copies of them.
+TEST(BitmapContextTest, AContextOverTheCallersPixelsDrawsIntoThemInPlace) {
+  constexpr int kWidth = 5, kHeight = 3, kRowWords = 8;
+  constexpr std::uint32_t kUntouched = 0x00123456;
+  std::vector<std::uint32_t> rows(kRowWords * kHeight, kUntouched);
+  const auto draw = [](BitmapContext& c) {
+    c.setFillColor(Color::rgb(0, 0, 1));
+    c.fillRect(Rect(1, 0, 2, 2));
+    c.setFillColor(Color::rgb(1, 0, 0));
+    c.fillEllipseInRect(Rect(2.5, 0.5, 2, 2));
+  };
+  auto c = BitmapContext::createOver(reinterpret_cast<std::uint8_t*>(rows.data()), kWidth, kHeight,
+                                     kRowWords * 4, BitmapFormat::RGBX);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->bytesPerRow(), kRowWords * 4);
+  EXPECT_EQ(c->pixelData(), reinterpret_cast<const std::uint8_t*>(rows.data()));
+  EXPECT_EQ(c->pixel(0, 2), (Rgba8{0x12, 0x34, 0x56, 255})) << "nothing cleared";
+  draw(*c);
+  auto owned = opaque(kWidth, kHeight);
+  owned->setFillColor(Color::rgb(0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0));
+  owned->fillRect(Rect(0, 0, kWidth, kHeight));
+  draw(*owned);
+  const Image copy = c->makeImage();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kRowWords; ++x) {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      const std::uint32_t word = rows[static_cast<std::size_t>(y) * kRowWords + x];
+      if (x >= kWidth) {
+        EXPECT_EQ(word, kUntouched) << "the rows' padding is not the bitmap's";
+        continue;
+      }
+      EXPECT_EQ(c->pixel(x, y), owned->pixel(x, y));
+      EXPECT_EQ(copy.pixel(x, y), owned->pixel(x, y));
+      const Rgba8 p = owned->pixel(x, y);
+      EXPECT_EQ(word & 0xffffff, (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b);
+    }
+  }
+  const Image taken = c->takeImage(2);
+  ASSERT_FALSE(taken.isNull());
+  EXPECT_EQ(taken.scale(), 2);
+  EXPECT_EQ(taken.pixel(1, 0), kBlue);
+  rows.assign(rows.size(), 0);
+  EXPECT_EQ(taken.pixel(1, 0), kBlue) << "the image is a copy; the pixels stay the caller's";
+  EXPECT_TRUE(c->takeImage().isNull());
+
+  // Rows too short for the width, or not of whole pixels, and no pixels.
+  EXPECT_FALSE(BitmapContext::createOver(reinterpret_cast<std::uint8_t*>(rows.data()), kWidth,
+                                         kHeight, (kWidth - 1) * 4, BitmapFormat::RGBX));
+  EXPECT_FALSE(BitmapContext::createOver(reinterpret_cast<std::uint8_t*>(rows.data()), kWidth,
+                                         kHeight, kWidth * 4 + 2, BitmapFormat::RGBX));
+  EXPECT_FALSE(BitmapContext::createOver(nullptr, kWidth, kHeight, kWidth * 4, BitmapFormat::RGBX));
 }
 
 // A new bitmap's pixels are zeroed only when its first drawing leaves some of
