@@ -234,6 +234,13 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", configured.error().c_str());
     return 1;
   }
+  const bool headless = cl.has("headless") || !desktop::DesktopWindow::displayAvailable();
+  if (!headless) {
+    // Before the threads below: starting the display's video can fork a
+    // helper, which a lock another thread holds at that moment would leave
+    // stuck. A failure shows when the window opens.
+    (void)desktop::DesktopWindow::startVideo(desktop::DesktopWindowOptions{});
+  }
   // The settings go to the disk on a thread of their own: the main thread,
   // which draws the window, never waits for a write. What is unwritten when
   // the program ends is written before it ends (below).
@@ -259,7 +266,6 @@ int run(int argc, char** argv) {
   std::printf("caches:    %s\n", paths.caches.c_str());
   std::printf("temporary: %s\n", paths.temporary.c_str());
 
-  const bool headless = cl.has("headless") || !desktop::DesktopWindow::displayAvailable();
   auto steps = std::make_shared<ORVProgramStartupSteps>();
   if (headless) {
     steps->setStepReporter([](const std::string& step) {

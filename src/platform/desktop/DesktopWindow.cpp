@@ -94,8 +94,7 @@ DesktopWindow::DesktopWindow(const DesktopWindowOptions& options, double windowS
       driveApplication_(options.driveApplication),
       launchOptions_(options.launchOptions) {}
 
-base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
-    const DesktopWindowOptions& options) {
+base::Status DesktopWindow::startVideo(const DesktopWindowOptions& options) {
   if (options.softwareRenderer) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // Else SDL opens an OpenGL context once to choose how to show the
@@ -107,9 +106,16 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   // The program keeps running its own loop; SDL must not turn a signal into
   // a quit event behind its back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Counted: the window's end quits SDL whole.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return base::Status::failure(std::string("cannot open the display: ") + SDL_GetError());
   }
+  return {};
+}
+
+base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
+    const DesktopWindowOptions& options) {
+  if (const base::Status started = startVideo(options); !started) return started;
   const ui::Application& app = ui::Application::sharedApplication();
   ui::Rect screen = ui::Screen::mainScreen().bounds();
   if (ui::isLandscape(app.statusBarOrientation())) {

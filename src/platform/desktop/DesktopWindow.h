@@ -106,6 +106,13 @@ class DesktopWindow : public base::RunLoopWaiter {
   // window at the screen's size in points times the window scale and
   // installs it as the main run loop's waiter. Fails with SDL's reason.
   static base::Result<std::unique_ptr<DesktopWindow>> open(const DesktopWindowOptions& options);
+  // Starts SDL's video with the hints of `options`, as open() does first; an
+  // open() after it finds the video started. A program calls it before it
+  // starts threads of its own: starting the video can fork a helper (D-Bus's
+  // autolaunch of a session bus when none is named), and a child forked while
+  // another thread holds a lock (the allocator's) can wait for it forever,
+  // and the start with it.
+  static base::Status startVideo(const DesktopWindowOptions& options);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
