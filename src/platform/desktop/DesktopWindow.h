@@ -196,7 +196,7 @@ class DesktopWindow : public base::RunLoopWaiter {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  // The window's last picture, drawn over for the next one.
+  // The streaming texture each frame is drawn into, at the viewport's pixels.
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
