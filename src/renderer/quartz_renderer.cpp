@@ -57,6 +57,11 @@ void fitToAnchorTile(double& x, double& y, double left, double right, double top
   fit(y, top, bottom, static_cast<double>(mapHeight));
 }
 
+// Lines at most this wide (building and area outlines, thin paths) are
+// antialiased on the coarse grid: on the finest they cost about a fifth of
+// a zoom-16 tile, and at their width the two cannot be told apart.
+constexpr double kHairlineWidth = 1.25;
+
 gfx::Color toGfx(const color& c) {
   return gfx::Color::rgb(c.red, c.green, c.blue, c.alpha);
 }
@@ -180,6 +185,7 @@ void quartz_renderer::processLineSymb(const stroke& sym, feature& f) {
   saved_gstate saved(context_);
   context_.setStrokeColor(toGfx(sym.getColorRef()));
   context_.setLineWidth(sym.get_width());
+  context_.setCoarseStrokeAntialias(sym.get_width() <= kHairlineWidth);
   context_.beginPath();
   const geometry* g = f.get_geometry();
   if (!g || g->num_points() < 2) return;

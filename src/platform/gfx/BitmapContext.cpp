@@ -354,7 +354,9 @@ void BitmapContext::onStroke(const Path& path, const AffineTransform& userToBase
   cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
   if (!s.dash.empty())
     cairo_set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dashPhase);
-  cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_antialias(cr, !s.antialias              ? CAIRO_ANTIALIAS_NONE
+                          : s.coarseStrokeAntialias ? CAIRO_ANTIALIAS_FAST
+                                                    : CAIRO_ANTIALIAS_DEFAULT);
   if (pattern && s.alpha < 1) {
     cairo_push_group(cr);
     cairo_stroke(cr);

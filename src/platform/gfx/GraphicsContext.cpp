@@ -80,6 +80,9 @@ void GraphicsContext::setInterpolationQuality(InterpolationQuality q) {
 void GraphicsContext::setShouldAntialias(bool on) {
   mutableState().antialias = on;
 }
+void GraphicsContext::setCoarseStrokeAntialias(bool on) {
+  mutableState().coarseStrokeAntialias = on;
+}
 
 void GraphicsContext::beginPath() {
   path_.clear();

@@ -72,6 +72,10 @@ class GraphicsContext {
   void setAlpha(double alpha);
   void setInterpolationQuality(InterpolationQuality q);
   void setShouldAntialias(bool on);
+  // Antialiased strokes sampled on a coarse grid (4 x 4 per pixel rather
+  // than the rasteriser's finest): several times faster for hairlines, whose
+  // edge pixels then differ by a few levels of coverage. Bitmaps only.
+  void setCoarseStrokeAntialias(bool on);
 
   // The current path.
   void beginPath();
@@ -151,6 +155,7 @@ class GraphicsContext {
     double alpha = 1;
     InterpolationQuality interpolation = InterpolationQuality::Default;
     bool antialias = true;
+    bool coarseStrokeAntialias = false;
     std::shared_ptr<const Font> font;
     double fontSize = 0;
     TextDrawingMode textMode = TextDrawingMode::Fill;

@@ -1,7 +1,9 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,60 @@ TEST(BitmapContextTest, LineWidthFollowsTheTransformAtStrokeTime) {
   int rows = 0;
   for (int y = 0; y < 10; ++y) rows += c->pixel(5, y) == kRed;
   EXPECT_EQ(rows, 4);
+}
+
+// A slanted hairline sampled coarsely takes only the coverage levels of a
+// 4 x 4 grid, lies where the finely sampled one does, and the setting goes
+// with its graphics state.
+TEST(BitmapContextTest, CoarseStrokeAntialiasSamplesHairlinesOnAFourByFourGrid) {
+  auto hairline = [](BitmapContext& c) {
+    c.setStrokeColor(Color::rgb(1, 1, 1));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.moveTo(2, 3);
+    c.addLineTo(61, 37);
+    c.addLineTo(9, 60);
+    c.strokePath();
+  };
+  auto levels = [](const BitmapContext& c) {
+    std::set<int> seen;
+    for (int y = 0; y < c.height(); ++y) {
+      for (int x = 0; x < c.width(); ++x) seen.insert(c.pixel(x, y).r);
+    }
+    return seen.size();
+  };
+  auto fine = opaque(64, 64);
+  hairline(*fine);
+  auto coarse = opaque(64, 64);
+  coarse->saveGState();
+  coarse->setCoarseStrokeAntialias(true);
+  hairline(*coarse);
+  EXPECT_GT(levels(*fine), 17u);
+  EXPECT_LE(levels(*coarse), 17u);
+  EXPECT_GT(levels(*coarse), 2u) << "still antialiased";
+  int inked = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const int a = fine->pixel(x, y).r;
+      const int b = coarse->pixel(x, y).r;
+      EXPECT_LE(std::abs(a - b), 96) << x << "," << y;
+      inked += b > 0;
+      if (a == 255) EXPECT_GT(b, 128) << x << "," << y;
+    }
+  }
+  EXPECT_GT(inked, 100);
+
+  coarse->restoreGState();
+  auto again = opaque(64, 64);
+  again->saveGState();
+  again->setCoarseStrokeAntialias(true);
+  again->restoreGState();
+  hairline(*again);
+  int differing = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) differing += again->pixel(x, y) != fine->pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0) << "fine again once the state is restored";
 }
 
 TEST(BitmapContextTest, SaveRestoreAndClip) {
