@@ -18,6 +18,7 @@
 #include "renderer/orvbin_grid.h"
 #include "renderer/orvrenderer_binmap.h"
 #include "renderer/point.h"
+#include "renderer/quartz_renderer.h"
 #include "renderer/renderer_caches.h"
 #include "renderer/renderer_globals.h"
 #include "renderer/rule.h"
@@ -149,6 +150,7 @@ void draw(gfx::GraphicsContext& context, const Step& step, orvane::geometry& g, 
       if (g.num_points() < 2) return;
       context.setStrokeColor(step.color);
       context.setLineWidth(step.width);
+      context.setCoarseStrokeAntialias(step.width <= orvane::kHairlineWidth);
       context.setLineDash(step.dashPhase, step.dashes);
       context.setLineJoin(step.join);
       context.setLineCap(step.cap);

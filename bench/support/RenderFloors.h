@@ -16,7 +16,8 @@ class GraphicsContext;
 //    colour, points as small squares;
 //  - the styled floor: each feature drawn with the fills, stroke widths,
 //    dashes, caps, joins, colours and patterns that its rules pick at the
-//    tile's zoom, in the render pass's order (sorted by kind, then reading
+//    tile's zoom (hairlines antialiased coarsely, as the renderer draws
+//    them), in the render pass's order (sorted by kind, then reading
 //    order; the rules above the split layer after all others), but without
 //    labels, icons, shields, rule lookups (the steps are looked up once per
 //    rule group and zoom before drawing) or graphics-state saves.

@@ -57,11 +57,6 @@ void fitToAnchorTile(double& x, double& y, double left, double right, double top
   fit(y, top, bottom, static_cast<double>(mapHeight));
 }
 
-// Lines at most this wide (building and area outlines, thin paths) are
-// antialiased on the coarse grid: on the finest they cost about a fifth of
-// a zoom-16 tile, and at their width the two cannot be told apart.
-constexpr double kHairlineWidth = 1.25;
-
 gfx::Color toGfx(const color& c) {
   return gfx::Color::rgb(c.red, c.green, c.blue, c.alpha);
 }

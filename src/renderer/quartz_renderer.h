@@ -33,6 +33,13 @@ class text_path;
 class text_symbolizer;
 class wiki_symbolizer;
 
+// Lines at most this many pixels wide (building and area outlines, thin
+// paths) are antialiased on the coarse grid
+// (gfx::GraphicsContext::setCoarseStrokeAntialias): on the finest they cost
+// about a fifth of a zoom-16 tile, and at their width the two cannot be told
+// apart.
+inline constexpr double kHairlineWidth = 1.25;
+
 // One glyph of a placed label, kept for drawing: its font, its index in the
 // font, and the node's offsets from the label's start (y up) and angle.
 struct text_pos {
