@@ -220,6 +220,12 @@ void ORVMapObject::setPinned(std::optional<bool> pinned) {
 // --- Attributes --------------------------------------------------------------------
 
 std::shared_ptr<ORVPlaceAttributesRecord> ORVMapObject::mapObjectAttributes() {
+  if (!mapObjectAttributes_ && emptyAttributesPending_) {
+    emptyAttributesPending_ = false;
+    mapObjectAttributes_ =
+        ORVPlaceServices::userContentRecords()->attributesWithoutLoadingForMapObject(
+            *this, defaultColor());
+  }
   if (!mapObjectAttributes_) {
     mapObjectAttributes_ =
         ORVPlaceServices::userContentRecords()->attributesForMapObject(*this, defaultColor());
@@ -228,14 +234,12 @@ std::shared_ptr<ORVPlaceAttributesRecord> ORVMapObject::mapObjectAttributes() {
 }
 
 void ORVMapObject::setMapObjectAttributes(std::shared_ptr<ORVPlaceAttributesRecord> attributes) {
+  emptyAttributesPending_ = false;
   mapObjectAttributes_ = std::move(attributes);
 }
 
 void ORVMapObject::initEmptyMapObjectAttribute() {
-  if (mapObjectAttributes_) return;
-  mapObjectAttributes_ =
-      ORVPlaceServices::userContentRecords()->attributesWithoutLoadingForMapObject(*this,
-                                                                                   defaultColor());
+  if (!mapObjectAttributes_) emptyAttributesPending_ = true;
 }
 
 std::optional<std::string> ORVMapObject::note() {

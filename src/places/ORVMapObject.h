@@ -145,7 +145,8 @@ class ORVMapObject : public ORVGenericMapObject {
   std::shared_ptr<ORVPlaceAttributesRecord> mapObjectAttributes();
   void setMapObjectAttributes(std::shared_ptr<ORVPlaceAttributesRecord> attributes);
   // Attaches an attributes record made without reading the database, unless
-  // the place has one.
+  // the place has one; it is made when first read (a search builds a hundred
+  // places whose attributes are mostly never read).
   void initEmptyMapObjectAttribute();
   std::optional<std::string> note();
   // Sets the note; when the record is then not in sync, posts
@@ -254,6 +255,8 @@ class ORVMapObject : public ORVGenericMapObject {
   bool downloadeddetaildata_ = false;
   ORVPersonalListsById inLists_;
   std::shared_ptr<ORVPlaceAttributesRecord> mapObjectAttributes_;
+  // Set by initEmptyMapObjectAttribute(): the first read makes an empty record.
+  bool emptyAttributesPending_ = false;
   // Runs the pending highlighter, if any, once.
   void makeHighlights() const;
   mutable std::function<Highlights()> highlighter_;

@@ -380,12 +380,27 @@ TEST_F(UserContentTest, UnchangedAttributesPostNothing) {
 }
 
 TEST_F(UserContentTest, EmptyAttributesAreAttachedWithoutLoadingOnlyWhenMissing) {
+  // Made when first read, without loading.
   place_->initEmptyMapObjectAttribute();
-  EXPECT_FALSE(fakes_->records->lastAttributes->loaded);
+  EXPECT_TRUE(entries("make attributes").empty());
   const auto attached = place_->mapObjectAttributes();
+  ASSERT_TRUE(attached);
+  EXPECT_EQ(attached, fakes_->records->lastAttributes);
+  EXPECT_FALSE(fakes_->records->lastAttributes->loaded);
   place_->initEmptyMapObjectAttribute();
   EXPECT_EQ(place_->mapObjectAttributes(), attached);
   EXPECT_EQ(entries("make attributes").size(), 1u);
+
+  // Attributes set before the first read win; set to none, they are loaded.
+  auto other = std::make_shared<ORVMapObject>("Sé", std::nullopt, 41.1429, -8.6112);
+  other->initEmptyMapObjectAttribute();
+  const auto given = std::make_shared<placestest::FakeAttributes>();
+  other->setMapObjectAttributes(given);
+  EXPECT_EQ(other->mapObjectAttributes(), given);
+  other->setMapObjectAttributes(nullptr);
+  ASSERT_TRUE(other->mapObjectAttributes());
+  EXPECT_TRUE(fakes_->records->lastAttributes->loaded);
+  EXPECT_EQ(entries("make attributes").size(), 2u);
 }
 
 // --- Without the services ------------------------------------------------------------
