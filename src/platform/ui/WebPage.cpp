@@ -2096,6 +2096,12 @@ bool WebPage::hasRest() const {
   return !container_->open_.empty();
 }
 
+std::vector<std::string> WebPage::restPicturesWithoutSize() const {
+  const Container& c = *container_;
+  if (c.open_.empty()) return {};
+  return picturesWithoutSize(c.rest_, c.base_);
+}
+
 void WebPage::parseRest() {
   Container& c = *container_;
   if (c.open_.empty()) return;
