@@ -388,6 +388,7 @@ void WebView::dropPrefix() {
   if (!prefix_) return;
   // The page shown before comes back, where it was.
   prefix_.reset();
+  earlyPictures_.clear();
   contentOffset_ = offsetBeforePrefix_;
   applyPageLayout();
   setNeedsDisplay();
@@ -771,14 +772,17 @@ void WebView::prefixParsed(const std::shared_ptr<Load>& load,
   prefix_ = std::move(prefix);
   contentOffset_ = {0, 0};
   applyPageLayout();
-  // The pictures of the rest that may give their box its size come while
-  // the rest is parsed, so that the whole is laid out with them once,
-  // rather than laid out again when they come.
+  earlyPictures_ = std::move(early);
+}
+
+void WebView::fetchEarlyPictures() {
+  earlyPosted_ = false;
+  if (!prefix_ || earlyPictures_.empty()) return;
   ++picturePage_;
   pageFetchesInFlight_ = 0;
   pictureQueue_.clear();
   std::optional<bool> reachable;
-  for (auto& url : early) {
+  for (auto& url : std::exchange(earlyPictures_, {})) {
     if (pictures_->hasAnswer(url) || picturesInFlight_.count(url)) continue;
     if (urlScheme(url) != "file") {
       // Remote pictures only while the network is there, as for the page.
@@ -788,7 +792,7 @@ void WebView::prefixParsed(const std::shared_ptr<Load>& load,
       }
       if (!*reachable) continue;
     }
-    earlyPictures_.insert(url);
+    picturesFetchedEarly_.insert(url);
     pictureQueue_.push_back(std::move(url));
   }
   fetchNextPictures();
@@ -811,6 +815,7 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
       prefix_ || (load->page && load->page == page_ && load->historyTarget == historyIndex_);
   const Point offset = keepOffset ? contentOffset_ : Point{0, 0};
   prefix_.reset();
+  earlyPictures_.clear();
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
   pendingDrawing_.reset();
@@ -965,7 +970,7 @@ void WebView::pictureArrived(const std::string& url, const Image& picture, std::
   picturesInFlight_.erase(url);
   if (page == picturePage_) --pageFetchesInFlight_;
   // Fetched for the page being loaded, which uses it.
-  const bool early = earlyPictures_.erase(url) > 0;
+  const bool early = picturesFetchedEarly_.erase(url) > 0;
   const bool shown = page_ && shownPictures_.count(url);
   const bool asFile = !file.empty();
   if (picture.isNull() && !asFile) {
@@ -1178,6 +1183,17 @@ void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
     WebPage::drawRecorded(*recorded, context, clip);
   }
   context.restoreGState();
+  // The first part of a long page is on screen: the pictures that size
+  // their box in its rest are fetched now, while the rest is parsed, so that
+  // the whole is laid out with them once rather than again when they come;
+  // after the first part's drawing, which comes first.
+  if (prefix_ && !earlyPictures_.empty() && !earlyPosted_) {
+    earlyPosted_ = true;
+    std::weak_ptr<WebView> weak = self<WebView>();
+    base::RunLoop::main().post([weak] {
+      if (auto view = weak.lock()) view->fetchEarlyPictures();
+    });
+  }
 }
 
 }  // namespace ui

@@ -270,16 +270,20 @@ TEST_F(WebViewFirstPartTest, ALoadStartedMeanwhileDropsThePartAndTheWhole) {
 }
 
 // A picture in the rest of a long page that gives its box the size (no
-// width nor height) is asked for while the first part shows, so that the
-// whole is laid out with it once: no layout more when the pictures have
-// come, and the picture is drawn at its size. Pictures whose size the page
-// gives still wait for the whole.
+// width nor height) is asked for once the first part has been drawn, while
+// the rest is still parsed, so that the whole is laid out with it once: no layout more when the
+// pictures have come, and the picture is drawn at its size. Pictures whose size the page gives
+// still wait for the whole.
 TEST_F(WebViewFirstPartTest, APictureSizingItsBoxInTheRestComesBeforeTheWholeIsLaidOut) {
   server_.serveFile("/tall.png", TestHttpServer::File(*gfx::encodePng(
                                      ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {40, 300}, 1))));
   html_.insert(html_.find("<p id=\"last\">"),
                "<p><img src=\"" + server_.url("/tall.png") + "\"></p>");
   ASSERT_NO_FATAL_FAILURE(showFirstPart());
+  // Asked for once the first part has been drawn.
+  ui::testing::pump();
+  EXPECT_TRUE(server_.requestsFor("/tall.png").empty());
+  EXPECT_TRUE(drawsDarkPixels(*webView_));
   ASSERT_TRUE(ui::testing::pumpUntil(
       [&] {
         return server_.requestsFor("/tall.png").size() == 1 && !webView_->isLoadingPictures();
