@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <litehtml/litehtml.h>
@@ -927,6 +930,8 @@ class ParseMemory {
     // What parsing a byte of markup allocates, about (70 on encyclopedia
     // pages).
     constexpr std::size_t kBytesPerMarkupByte = 80;
+    // What it keeps at least, which is mapped in at once.
+    constexpr std::size_t kKeptPerMarkupByte = 48;
     constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
     const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
     std::vector<void*> blocks;
@@ -937,6 +942,7 @@ class ParseMemory {
       blocks.push_back(block);
     }
     if (blocks.empty()) return;
+    mapIn(blocks, kBlock, std::min(wanted, markupBytes * kKeptPerMarkupByte));
     held_ = blocks.back();
     blocks.pop_back();
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
@@ -951,6 +957,51 @@ class ParseMemory {
   ParseMemory& operator=(const ParseMemory&) = delete;
 
  private:
+#if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
+  // Maps in the whole pages of the blocks, `bytes` of them at most, with one
+  // call for each run of adjacent blocks rather than a page fault for every
+  // 4 KB page the parse then writes (on the virtual machines this runs on,
+  // about a sixth of the processor time of parsing a megabyte of markup).
+  // The parse keeps at least that much, so the process grows by no more
+  // than it would. Nothing is written: the blocks' contents stay as they
+  // are. Where the system cannot, nothing happens.
+  static void mapIn(std::vector<void*> blocks, std::size_t blockBytes, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
+#endif
+    // Cleared when the system refuses: a kernel before 5.14 knows no such
+    // advice.
+    static std::atomic<bool> works{true};
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (!works.load(std::memory_order_relaxed) || page == 0 || (page & (page - 1)) != 0) return;
+    std::sort(blocks.begin(), blocks.end());
+    const auto mapRun = [&](std::uintptr_t start, std::uintptr_t end) {
+      const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+      const std::uintptr_t last = std::min(end & ~(page - 1), first + (bytes & ~(page - 1)));
+      if (last <= first) return;
+      if (::madvise(reinterpret_cast<void*>(first), last - first, kPopulateWrite) != 0 &&
+          (errno == EINVAL || errno == ENOSYS)) {
+        works.store(false, std::memory_order_relaxed);
+      }
+      bytes -= last - first;
+    };
+    // The allocator's header between two adjacent blocks.
+    constexpr std::uintptr_t kGap = 64;
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(blocks.front());
+    std::uintptr_t end = start + blockBytes;
+    for (void* block : blocks) {
+      const auto at = reinterpret_cast<std::uintptr_t>(block);
+      if (at > end + kGap) {
+        mapRun(start, end);
+        start = at;
+      }
+      end = std::max(end, at + blockBytes);
+    }
+    mapRun(start, end);
+  }
+#endif
   void* held_ = nullptr;
 };
 
@@ -2094,6 +2145,12 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
 
 bool WebPage::hasRest() const {
   return !container_->open_.empty();
+}
+
+std::vector<std::string> WebPage::restPicturesWithoutSize() const {
+  const Container& c = *container_;
+  if (c.open_.empty()) return {};
+  return picturesWithoutSize(c.rest_, c.base_);
 }
 
 void WebPage::parseRest() {

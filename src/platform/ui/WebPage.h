@@ -59,6 +59,10 @@ class WebPage {
   WebPage(const std::string& html, const std::string& url, WebResources resources, Size screenSize,
           std::size_t partBodyBytes, std::size_t restBytes);
   bool hasRest() const;
+  // The pictures of the rest (while hasRest()) that may give their box its
+  // size: those of img tags without a width or a height (see
+  // picturesWithoutSize()), resolved against the page's base.
+  std::vector<std::string> restPicturesWithoutSize() const;
   // Parses the rest of the page after its first part, the part's elements
   // kept as they are; the page must be laid out again. Where the rest does
   // not continue the part's open elements as the parser built them, the page

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -320,10 +323,16 @@ void dispatchWebFetch(std::function<void()> task) {
   WebFetchPool::instance().dispatch(std::move(task));
 }
 
-std::vector<std::string> linkedStylesheets(std::string_view html, const std::string& pageURL) {
+namespace {
+
+// Reads the tags of a page's text in order, without a parse: each tag that
+// `wanted` names is handed to `visit` with its attributes (names in lower
+// case, values with their character references read). Comments and the
+// text of scripts and style elements are skipped.
+void scanTags(
+    std::string_view html, const std::function<bool(const std::string&)>& wanted,
+    const std::function<void(const std::string&, std::map<std::string, std::string>&)>& visit) {
   const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  std::vector<std::string> hrefs;
-  std::optional<std::string> base;
   std::size_t i = 0;
   while ((i = html.find('<', i)) != std::string_view::npos) {
     if (html.compare(i, 4, "<!--") == 0) {
@@ -340,7 +349,7 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
     const std::string tag = asciiLower(std::string(html.substr(i, nameEnd - i)));
     if (tag.empty()) continue;
     // Other tags are only read past (a quoted value may hold a ">").
-    const bool keep = tag == "link" || tag == "base";
+    const bool keep = wanted(tag);
     std::map<std::string, std::string> attributes;
     std::size_t p = nameEnd;
     while (p < html.size() && html[p] != '>') {
@@ -386,13 +395,27 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
       }
       if (end == std::string_view::npos) break;
       i = end;
-    } else if (tag == "base" && !base && attributes.count("href")) {
-      base = resolveURL(pageURL, attributes["href"]);
-    } else if (tag == "link" && asciiLower(attributes["rel"]) == "stylesheet" &&
-               !attributes["href"].empty()) {
-      hrefs.push_back(attributes["href"]);
+    } else if (keep) {
+      visit(tag, attributes);
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> linkedStylesheets(std::string_view html, const std::string& pageURL) {
+  std::vector<std::string> hrefs;
+  std::optional<std::string> base;
+  scanTags(
+      html, [](const std::string& tag) { return tag == "link" || tag == "base"; },
+      [&](const std::string& tag, std::map<std::string, std::string>& attributes) {
+        if (tag == "base" && !base && attributes.count("href")) {
+          base = resolveURL(pageURL, attributes["href"]);
+        } else if (tag == "link" && asciiLower(attributes["rel"]) == "stylesheet" &&
+                   !attributes["href"].empty()) {
+          hrefs.push_back(attributes["href"]);
+        }
+      });
   std::vector<std::string> sheets;
   for (const auto& href : hrefs) {
     std::string url = resolveURL(base.value_or(pageURL), href);
@@ -401,6 +424,24 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
     }
   }
   return sheets;
+}
+
+std::vector<std::string> picturesWithoutSize(std::string_view html, const std::string& base) {
+  std::vector<std::string> pictures;
+  scanTags(
+      html, [](const std::string& tag) { return tag == "img"; },
+      [&](const std::string&, std::map<std::string, std::string>& attributes) {
+        const auto src = attributes.find("src");
+        if (src == attributes.end() || src->second.empty() ||
+            (attributes.count("width") && attributes.count("height"))) {
+          return;
+        }
+        std::string url = resolveURL(base, src->second);
+        if (std::find(pictures.begin(), pictures.end(), url) == pictures.end()) {
+          pictures.push_back(std::move(url));
+        }
+      });
+  return pictures;
 }
 
 Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {

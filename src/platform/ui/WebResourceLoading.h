@@ -118,6 +118,10 @@ void dispatchWebFetch(std::function<void()> task);
 // the tags, without a parse, so that they can be fetched before it.
 // Comments and the text of scripts and style elements are skipped.
 std::vector<std::string> linkedStylesheets(std::string_view html, const std::string& pageURL);
+// The pictures of img elements in `html` that give no width or no height,
+// resolved against `base`, in document order, each once: a scan of the
+// tags, as above. Such a picture may give its box the size it lays out at.
+std::vector<std::string> picturesWithoutSize(std::string_view html, const std::string& base);
 
 // A picture of a page decoded no larger than it can be shown: at most
 // `maxPixelWidth` pixels wide, scaled down keeping its aspect, with its size

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -386,6 +388,7 @@ void WebView::dropPrefix() {
   if (!prefix_) return;
   // The page shown before comes back, where it was.
   prefix_.reset();
+  earlyPictures_.clear();
   contentOffset_ = offsetBeforePrefix_;
   applyPageLayout();
   setNeedsDisplay();
@@ -664,8 +667,10 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
       if (load->page->hasRest() && !load->cancelled) {
         const double needed = load->page->layout(width, height);
         auto prefix = std::make_shared<const PageSnapshot>(snapshotPage(*load->page, needed));
-        base::RunLoop::main().post([weak, load, prefix = std::move(prefix)]() mutable {
-          if (auto view = weak.lock()) view->prefixParsed(load, std::move(prefix));
+        base::RunLoop::main().post([weak, load, prefix = std::move(prefix),
+                                    early = load->page->restPicturesWithoutSize()]() mutable {
+          if (auto view = weak.lock())
+            view->prefixParsed(load, std::move(prefix), std::move(early));
         });
         if (!load->cancelled) load->page->parseRest();
       }
@@ -760,12 +765,37 @@ void WebView::pageParsed(const std::shared_ptr<Load>& load) {
 }
 
 void WebView::prefixParsed(const std::shared_ptr<Load>& load,
-                           std::shared_ptr<const PageSnapshot> prefix) {
+                           std::shared_ptr<const PageSnapshot> prefix,
+                           std::vector<std::string> early) {
   if (load != loading_) return;
   if (!prefix_) offsetBeforePrefix_ = contentOffset_;
   prefix_ = std::move(prefix);
   contentOffset_ = {0, 0};
   applyPageLayout();
+  earlyPictures_ = std::move(early);
+}
+
+void WebView::fetchEarlyPictures() {
+  earlyPosted_ = false;
+  if (!prefix_ || earlyPictures_.empty()) return;
+  ++picturePage_;
+  pageFetchesInFlight_ = 0;
+  pictureQueue_.clear();
+  std::optional<bool> reachable;
+  for (auto& url : std::exchange(earlyPictures_, {})) {
+    if (pictures_->hasAnswer(url) || picturesInFlight_.count(url)) continue;
+    if (urlScheme(url) != "file") {
+      // Remote pictures only while the network is there, as for the page.
+      if (!reachable) {
+        reachable = net::ReachabilityMonitor::reachabilityForInternetConnection()
+                        ->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
+      }
+      if (!*reachable) continue;
+    }
+    picturesFetchedEarly_.insert(url);
+    pictureQueue_.push_back(std::move(url));
+  }
+  fetchNextPictures();
 }
 
 void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& error) {
@@ -785,6 +815,7 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
       prefix_ || (load->page && load->page == page_ && load->historyTarget == historyIndex_);
   const Point offset = keepOffset ? contentOffset_ : Point{0, 0};
   prefix_.reset();
+  earlyPictures_.clear();
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
   pendingDrawing_.reset();
@@ -938,12 +969,14 @@ void WebView::pictureArrived(const std::string& url, const Image& picture, std::
                              double maxPixelWidth, const Size& size, std::uint64_t page) {
   picturesInFlight_.erase(url);
   if (page == picturePage_) --pageFetchesInFlight_;
+  // Fetched for the page being loaded, which uses it.
+  const bool early = picturesFetchedEarly_.erase(url) > 0;
   const bool shown = page_ && shownPictures_.count(url);
   const bool asFile = !file.empty();
   if (picture.isNull() && !asFile) {
     pictures_->addFailure(url);
-  } else if ((asFile ? pictures_->addFile(url, std::move(file), maxPixelWidth, size, shown)
-                     : pictures_->add(url, picture, shown)) &&
+  } else if ((asFile ? pictures_->addFile(url, std::move(file), maxPixelWidth, size, shown || early)
+                     : pictures_->add(url, picture, shown || early)) &&
              shown) {
     // A picture in a box of known size only needs drawing; one that gives
     // its box the size lays the page out again, with the others that come
@@ -1150,6 +1183,17 @@ void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
     WebPage::drawRecorded(*recorded, context, clip);
   }
   context.restoreGState();
+  // The first part of a long page is on screen: the pictures that size
+  // their box in its rest are fetched now, while the rest is parsed, so that
+  // the whole is laid out with them once rather than again when they come;
+  // after the first part's drawing, which comes first.
+  if (prefix_ && !earlyPictures_.empty() && !earlyPosted_) {
+    earlyPosted_ = true;
+    std::weak_ptr<WebView> weak = self<WebView>();
+    base::RunLoop::main().post([weak] {
+      if (auto view = weak.lock()) view->fetchEarlyPictures();
+    });
+  }
 }
 
 }  // namespace ui

@@ -114,8 +114,10 @@ class WebViewDelegate {
 // its own, while the rest is parsed into the same page (no part of the text
 // is parsed twice): the view draws the part, scrolls it and follows its
 // links, and answers links() and pageText() from it; the load is
-// still under way (no history entry, no finish, no pictures fetched, resizes
-// wait) until the whole page takes its place, scrolled where the part was. A
+// still under way (no history entry, no finish, resizes wait; of the
+// pictures, only those of the rest that may give their box its size are
+// fetched, once the part has been drawn, so that the whole is laid out with
+// them) until the whole page takes its place, scrolled where the part was. A
 // link to a fragment of that page is gone to once the whole is shown; a load
 // started meanwhile drops the part and the whole.
 // The view keeps the last pages it laid out: the same text opened again
@@ -235,7 +237,12 @@ class WebView : public View {
   void prepareResources(const std::shared_ptr<Load>& load);
   void parseAndLayout(const std::shared_ptr<Load>& load);
   void pageParsed(const std::shared_ptr<Load>& load);
-  void prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<const PageSnapshot> prefix);
+  // Shows the first part of a long page; `early`, the pictures of its rest
+  // that may size their box, are fetched once the part has been drawn
+  // (fetchEarlyPictures).
+  void prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<const PageSnapshot> prefix,
+                    std::vector<std::string> early);
+  void fetchEarlyPictures();
   void dropPrefix();
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
@@ -319,6 +326,12 @@ class WebView : public View {
   std::uint64_t picturePage_ = 0;
   int pageFetchesInFlight_ = 0;
   std::set<std::string> shownPictures_;
+  // The pictures of the rest of the long page whose first part is shown
+  // that may size their box, to fetch once the part has been drawn; whether
+  // that is posted; and those asked for so, until they come.
+  std::vector<std::string> earlyPictures_;
+  bool earlyPosted_ = false;
+  std::set<std::string> picturesFetchedEarly_;
   std::set<std::string> picturesSizingBoxes_;
   // Pictures that size their box have come since the page was last laid
   // out for them, and when the first of them came (the process clock).

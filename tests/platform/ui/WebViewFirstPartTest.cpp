@@ -269,6 +269,48 @@ TEST_F(WebViewFirstPartTest, ALoadStartedMeanwhileDropsThePartAndTheWhole) {
   EXPECT_EQ(pictureRequests(), 0u);
 }
 
+// A picture in the rest of a long page that gives its box the size (no
+// width nor height) is asked for once the first part has been drawn, while
+// the rest is still parsed, so that the whole is laid out with it once: no layout more when the
+// pictures have come, and the picture is drawn at its size. Pictures whose size the page gives
+// still wait for the whole.
+TEST_F(WebViewFirstPartTest, APictureSizingItsBoxInTheRestComesBeforeTheWholeIsLaidOut) {
+  server_.serveFile("/tall.png", TestHttpServer::File(*gfx::encodePng(
+                                     ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {40, 300}, 1))));
+  html_.insert(html_.find("<p id=\"last\">"),
+               "<p><img src=\"" + server_.url("/tall.png") + "\"></p>");
+  ASSERT_NO_FATAL_FAILURE(showFirstPart());
+  // Asked for once the first part has been drawn.
+  ui::testing::pump();
+  EXPECT_TRUE(server_.requestsFor("/tall.png").empty());
+  EXPECT_TRUE(drawsDarkPixels(*webView_));
+  ASSERT_TRUE(ui::testing::pumpUntil(
+      [&] {
+        return server_.requestsFor("/tall.png").size() == 1 && !webView_->isLoadingPictures();
+      },
+      30));
+  EXPECT_TRUE(gate_->isHeld());
+  EXPECT_EQ(pictureRequests(), 0u);
+
+  const auto held = ui::testing::webPageCounts();
+  ASSERT_NO_FATAL_FAILURE(finishWhole());
+  ASSERT_TRUE(ui::testing::waitForPictures(*webView_));
+  EXPECT_EQ(ui::testing::webPageCounts().layouts - held.layouts, 1);
+  EXPECT_EQ(pictureRequests(), 1u);
+  EXPECT_EQ(server_.requestsFor("/tall.png").size(), 1u);
+  // The end of the page, with the picture above the last paragraph.
+  webView_->setContentOffset({0, webView_->contentSize().height});
+  auto context = gfx::BitmapContext::create(320, 480, gfx::BitmapFormat::RGBX);
+  ASSERT_TRUE(context);
+  webView_->drawHierarchy(*context);
+  int red = 0;
+  for (int y = 0; y < 480; ++y) {
+    const gfx::Rgba8 p = context->pixel(20, y);
+    if (p.r > 200 && p.g < 60 && p.b < 60) ++red;
+  }
+  EXPECT_EQ(red, 300);
+}
+
 // A resize while the first part shows lays nothing out until the whole has
 // come; the whole is then laid out for the new width.
 TEST_F(WebViewFirstPartTest, AResizeMeanwhileWaitsForTheWhole) {

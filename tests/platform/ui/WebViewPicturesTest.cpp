@@ -388,6 +388,29 @@ TEST(WebResourceLoadingTest, LinkedStylesheetsAreFoundByAScanOfTheTags) {
   }
 }
 
+TEST(WebResourceLoadingTest, PicturesWithoutASizeAreFoundByAScanOfTheTags) {
+  const std::string base = "http://example.org/wiki/Page.html";
+  struct Case {
+    std::string html;
+    std::vector<std::string> pictures;
+  } const cases[] = {
+      {R"(<img src="a.png">)", {"http://example.org/wiki/a.png"}},
+      {R"(<IMG SRC=a.png WIDTH=40>)", {"http://example.org/wiki/a.png"}},
+      {R"(<img height="40" src='/b.png'/>)", {"http://example.org/b.png"}},
+      {R"(<img src="a.png" width="40" height="30"><img src="c.png?x=1&amp;y=2">)",
+       {"http://example.org/wiki/c.png?x=1&y=2"}},
+      {R"(<img src="d.png"><p>text</p><img src="d.png" alt="again">)",
+       {"http://example.org/wiki/d.png"}},
+      {R"(<img src=""><img alt="no source">)", {}},
+      {R"(<!-- <img src="e.png"> --><script>var s = '<img src="f.png">';</script>)", {}},
+      {R"(<p title="<img src='g.png'>">text</p>)", {}},
+      {R"(<img src="h.png)", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::picturesWithoutSize(c.html, base), c.pictures) << c.html;
+  }
+}
+
 // Pictures are kept decoded no wider than the screen can show them, with
 // their size in points, so that the page lays out as with the original.
 TEST(WebResourceLoadingTest, PicturesAreDecodedNoLargerThanTheScreenShowsThem) {
