@@ -382,6 +382,41 @@ TEST_F(MarkersTest, TheCalloutIsScrolledIntoViewWithAMarginOnlyOnADeviceWithACom
   ORVShellSetup::setLocationProviderForTesting(nullptr);
 }
 
+// Selected as a tap selects it, with the pop-up animation: the rectangle is
+// worked out from the callout's whole frame, not from the speck the
+// animation starts from, so that a place near the map's left or right edge,
+// on a device without a compass, ends with the callout's frame in view but
+// for the 13 points the rule leaves out on each side.
+TEST_F(MarkersTest, ACalloutNearTheMapsSideIsScrolledInByItsWholeFrame) {
+  auto provider = std::make_shared<device::TestLocationProvider>();
+  provider->setHeadingAvailable(false);
+  ORVShellSetup::setLocationProviderForTesting(provider);
+  ORVCLLocation::resetSharedInstanceForTesting();
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left edge" : "right edge");
+    auto map = mapOfNorthTown(17);
+    const ui::Rect b = map->bounds();
+    const device::Coordinate near = map->coordinateForPoint(map->mapView()->convertPointFromView(
+        {left ? b.x + 20 : b.maxX() - 20, b.midY()}, map.get()));
+    auto place = std::make_shared<Place>();
+    place->titleText = "Igreja de São Francisco de Assis";
+    auto pin = ORVPin::create(place, "p4");
+    putOnMap(*map, pin, near);
+    pin->setSelectedAnimated(true, true);
+    auto callout = pin->calloutView();
+    ASSERT_TRUE(callout);
+    ASSERT_TRUE(ui::testing::pumpUntil([&] { return callout->transform().isIdentity(); }));
+    ui::testing::pump();
+    const ui::Rect shown = map->bounds();
+    const ui::Rect bubble = callout->frame();
+    EXPECT_GT(bubble.width, 200);
+    EXPECT_GE(bubble.x + 13, shown.x - 0.5) << "cut on the left";
+    EXPECT_LE(bubble.maxX() - 13, shown.maxX() + 0.5) << "cut on the right";
+    map->removeFromSuperview();
+  }
+  ORVShellSetup::setLocationProviderForTesting(nullptr);
+}
+
 TEST_F(MarkersTest, TheCalloutIsAtMost300WideAndHangs43AndAHalfAboveAPin) {
   auto map = mapOfNorthTown(16);
   auto place = std::make_shared<Place>();
