@@ -4,11 +4,13 @@
 // cleaning, categories, the quoted rating text), pinning, paging and its
 // analytics, the photos arriving in tour order, taps on a page, Done; and
 // snapshots of the first, an abstract and the last page.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -567,15 +569,14 @@ TEST_F(DiscoveryPagerTest, DoneDismissesAndReopensTopPlacesOnATablet) {
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return navigation_->topViewController() == root; }));
 }
 
-// The corner buttons, Done at the top right and Show on Map at the top
-// left: a phone's tabs lie flush with the pager's sides; a tablet's lie
-// inside the pager, 20 points from its sides and top, as on its other
-// screens.
-TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepTheTabletsMarginInsideThePager) {
+// The corner buttons, Done at the top right, Back (phone) and Show on Map at
+// the top left, stand clear of the pager's sides and top, as on the
+// screen's other buttons: 12 points on a phone, 20 on a tablet.
+TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepAMarginInsideThePager) {
   for (const bool tablet : {false, true}) {
     SCOPED_TRACE(tablet ? "tablet" : "phone");
     open(tablet);
-    const double side = tablet ? 20 : 0;
+    const double side = tablet ? 20 : 12;
     const double top = tablet ? 20 : 12;
     const auto inWindow = [](ui::View& view) {
       return view.convertRectToView(view.bounds(), nullptr);
@@ -584,17 +585,85 @@ TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepTheTabletsMarginInsideThePager) {
     const ui::Rect window = container_->view()->window()->bounds();
     EXPECT_EQ(frame.x, 0);
     EXPECT_EQ(frame.width, window.width);
-    const ui::Rect done = inWindow(*overlay().doneButton);
-    const ui::Rect showOnMap = inWindow(*overlay().showOnMapButton);
-    EXPECT_FALSE(overlay().doneButton->isHidden());
-    EXPECT_FALSE(overlay().showOnMapButton->isHidden());
+    auto& root = *container_->view()->window();
+    auto button = [&](const char* id) {
+      return ui::testing::findView<ui::Button>(
+          root, [&](ui::Button& b) { return b.accessibilityIdentifier() == id; });
+    };
+    const auto doneButton = button("discoveryMode.done");
+    const auto showOnMapButton = button("discoveryMode.showOnMap");
+    ASSERT_TRUE(doneButton && showOnMapButton);
+    const ui::Rect done = inWindow(*doneButton);
+    const ui::Rect showOnMap = inWindow(*showOnMapButton);
+    EXPECT_FALSE(doneButton->isHidden());
+    EXPECT_FALSE(showOnMapButton->isHidden());
     EXPECT_EQ(frame.x + frame.width - (done.x + done.width), side);
     EXPECT_EQ(done.y - frame.y, top);
     EXPECT_EQ(showOnMap.x - frame.x, side);
     if (tablet) EXPECT_EQ(showOnMap.y - frame.y, top);
+    if (!tablet) {
+      const auto backButton = button("discoveryMode.back");
+      ASSERT_TRUE(backButton);
+      EXPECT_FALSE(backButton->isHidden());
+      const ui::Rect back = inWindow(*backButton);
+      EXPECT_EQ(back.x - frame.x, side);
+      EXPECT_EQ(back.y - frame.y, top);
+      EXPECT_LT(back.y + back.height, showOnMap.y) << "Show on Map lies under Back";
+    }
     // The two do not meet.
     EXPECT_LT(showOnMap.x + showOnMap.width, done.x);
-    EXPECT_EQ(overlay().showOnMapButton->accessibilityIdentifier(), "discoveryMode.showOnMap");
+    container_.reset();
+    navigation_.reset();
+  }
+}
+
+// Relative luminance of a pixel (sRGB), as contrast ratios use it.
+double luminance(const gfx::Rgba8& p) {
+  const auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+}
+
+// The titles of the corner buttons read on their tabs over the photo: the
+// brightest ink of a title against its tab beside it has at least a
+// contrast of 4.5:1; the disabled Show on Map is dimmer than Done, yet
+// reads as well.
+TEST_F(DiscoveryPagerTest, TheCornerButtonTitlesReadOnTheirTabsEvenDisabled) {
+  for (const bool tablet : {false, true}) {
+    const std::string idiom = tablet ? "tablet" : "phone";
+    SCOPED_TRACE(idiom);
+    open(tablet);
+    snapshot("discovery_pager_corner_buttons_" + idiom + ".png");
+    auto* window = ui::testing::keyWindow();
+    ASSERT_TRUE(window);
+    const ui::Image shot = window->snapshot();
+    const double scale = shot.width() / window->bounds().width;
+    // The brightest ink of the title and the tab's mean luminance in a strip
+    // left of the title.
+    auto measure = [&](const char* id) -> std::pair<double, double> {
+      auto button = ui::testing::findView<ui::Button>(
+          *window, [&](ui::Button& b) { return b.accessibilityIdentifier() == id; });
+      if (!button) return {0, 1};
+      const ui::Rect title =
+          button->titleLabel()->convertRectToView(button->titleLabel()->bounds(), nullptr);
+      double ink = 0, tab = 0;
+      int n = 0;
+      for (int y = int(title.y * scale); y < int(title.maxY() * scale); ++y) {
+        for (int x = int(title.x * scale); x < int(title.maxX() * scale); ++x)
+          ink = std::max(ink, luminance(shot.pixel(x, y)));
+        for (int x = int((title.x - 6) * scale); x < int((title.x - 2) * scale); ++x, ++n)
+          tab += luminance(shot.pixel(x, y));
+      }
+      return {ink, n ? tab / n : 1};
+    };
+    const auto [doneInk, doneTab] = measure("discoveryMode.done");
+    const auto [mapInk, mapTab] = measure("discoveryMode.showOnMap");
+    EXPECT_FALSE(overlay().showOnMapButton->isEnabled());
+    EXPECT_GE((doneInk + 0.05) / (doneTab + 0.05), 4.5) << "Done";
+    EXPECT_GE((mapInk + 0.05) / (mapTab + 0.05), 4.5) << "Show on Map, disabled";
+    EXPECT_LT(mapInk, doneInk) << "the disabled title is not dimmed";
     container_.reset();
     navigation_.reset();
   }

@@ -23,6 +23,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -114,6 +115,36 @@ TEST_F(TopPlacesTest, TheHeaderShowsTheTourPhotoTheTopPhotoOrAMessage) {
       }
     }
   }
+}
+
+// On a tablet the screen lives in a popover 320 points wide: the message
+// shown instead of a photo spans the header but for its side margins, its
+// lines whole, however the popover sized the screen on its way there.
+TEST_F(TopPlacesTest, TheTabletsPopoverShowsTheHeadersMessageWhole) {
+  useIdiom(true);
+  setOnline(true);
+  auto root = std::make_shared<ui::ViewController>();
+  show(root);
+  auto screen = std::make_shared<TopPlacesUnderTest>();
+  screen->setMapViewPresentationDelegate(mapScreen_);
+  auto navigation = std::make_shared<ui::NavigationController>(screen);
+  auto popover = std::make_shared<ui::PopoverController>(navigation);
+  popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+      {500, 0, 44, 44}, *root->view(), ui::kPopoverArrowDirectionAny, false);
+  ui::testing::pump();
+  waitForHeader(*screen);
+  ui::testing::pump();
+  const auto& header = screen->header();
+  ASSERT_FALSE(header.noPhotoContainerView->isHidden());
+  const double width = header.noPhotoContainerView->bounds().width;
+  EXPECT_EQ(width, 320);
+  for (const auto& label : {header.noPhotoPrimaryLabel, header.noPhotoSecondaryLabel}) {
+    SCOPED_TRACE(label->text());
+    EXPECT_EQ(label->frame().x, 24);
+    EXPECT_EQ(label->frame().width, width - 48);
+  }
+  snapshotTopPlaces("top_places_no_photo_popover_tablet.png");
+  popover->dismissPopoverAnimated(false);
 }
 
 TEST_F(TopPlacesTest, EveryAppearanceChoosesTheHeaderAgainAndSendsTheEvent) {

@@ -255,13 +255,26 @@ void ORVMapTiledScrollView::setCenterMercatorAnimated(const ORVMercatorPoint& po
     ui::View::setAnimationCurve(ui::ViewAnimationCurve::EaseInOut);
     ui::View::setAnimationDuration(kMoveAnimationDuration);
   }
-  // Code may centre anywhere on the rectangle; only the user's drags and
+  scrollRectToVisibleByProgramAnimated(target, false);
+  if (animated) ui::View::commitAnimations();
+}
+
+void ORVMapTiledScrollView::scrollCalloutRectToVisibleAnimated(const ui::Rect& rect,
+                                                               bool animated) {
+  auto keep = self<ORVMapTiledScrollView>();
+  scrollRectToVisibleAnimated(bounds(), false);
+  scrollRectToVisibleByProgramAnimated(rect, animated);
+}
+
+void ORVMapTiledScrollView::scrollRectToVisibleByProgramAnimated(const ui::Rect& rect,
+                                                                 bool animated) {
+  // Code may scroll anywhere on the rectangle; only the user's drags and
   // pinches are held to the map (the next one settles back onto it).
+  auto keep = self<ORVMapTiledScrollView>();
   const ui::EdgeInsets held = contentInset();
   setContentInset({});
-  scrollRectToVisibleAnimated(target, false);
+  scrollRectToVisibleAnimated(rect, animated);
   setContentInset(held);
-  if (animated) ui::View::commitAnimations();
 }
 
 void ORVMapTiledScrollView::setFrame(const ui::Rect& frame) {

@@ -105,6 +105,15 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   void setCenterCoordinateAnimated(const device::Coordinate& coordinate, bool animated);
   void setCenterCoordinate(const device::Coordinate& coordinate);
   void setCenterMercatorAnimated(const ORVMercatorPoint& point, bool animated);
+  // Scrolls the rectangle into view as the program (not the user's finger)
+  // does: like centring, it is not held to the map's corners, so that a
+  // view centred partly beyond them is not pulled back onto the map.
+  void scrollRectToVisibleByProgramAnimated(const ui::Rect& rect, bool animated);
+  // Brings an opened callout's rectangle into view: the view settles onto
+  // the map first, as after a drag, then leaves it only as far as the
+  // rectangle needs, so that a callout near the map's edge shows whole with
+  // the least of the grey beyond the map.
+  void scrollCalloutRectToVisibleAnimated(const ui::Rect& rect, bool animated);
   // Keeps the coordinate in the centre, and the map within the limits of
   // setMapCorners() for the new size.
   void setFrame(const ui::Rect& frame) override;

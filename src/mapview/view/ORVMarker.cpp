@@ -66,7 +66,7 @@ void ORVMarker::setSelectedAnimated(bool selected, bool animated) {
       map->addSubview(calloutView_);
       const auto location = ORVCLLocation::sharedInstance();
       const bool compass = location && location->headingAvailable();
-      map->scrollRectToVisibleAnimated(
+      map->scrollCalloutRectToVisibleAnimated(
           calloutVisibleRect(map->bounds(), calloutView_->frame(), compass), true);
     }
   }

@@ -269,17 +269,42 @@ void AlertView::layoutSubviews() {
     y += h + 4;
   }
   titleLabel_->setHidden(title_.empty());
+  const double messageTop = y;
   if (!message_.empty()) {
     const double h = messageLabel_->sizeThatFits({textWidth, 0}).height;
     messageLabel_->setFrame(Rect(kTextInset, y, textWidth, h));
   }
   messageLabel_->setHidden(message_.empty());
   // The texts take what the text fields and buttons leave.
-  const double shown = std::max(0.0, std::min(texts, bounds().height - controlsHeight()));
+  const double room = std::max(0.0, std::min(texts, bounds().height - controlsHeight()));
+  double shown = room;
+  if (texts > room && !message_.empty() && room > messageTop &&
+      messageLabel_->frame().height > room - messageTop) {
+    // Texts that scroll end between two lines of the message, so that no
+    // line is shown cut through at their foot before they are scrolled.
+    const Rect all(0, 0, textWidth, texts);
+    int fit = 0, over = 1;
+    while (messageLabel_->textRectForBoundsLimitedToNumberOfLines(all, over).height <=
+           room - messageTop) {
+      fit = over;
+      over *= 2;
+    }
+    while (over - fit > 1) {
+      const int mid = (fit + over) / 2;
+      if (messageLabel_->textRectForBoundsLimitedToNumberOfLines(all, mid).height <=
+          room - messageTop)
+        fit = mid;
+      else
+        over = mid;
+    }
+    if (fit > 0)
+      shown = messageTop + messageLabel_->textRectForBoundsLimitedToNumberOfLines(all, fit).height;
+  }
   textScroll_->setFrame(Rect(0, 0, kWidth, shown));
   textScroll_->setContentSize(Size(kWidth, texts));
   textScroll_->setScrollEnabled(texts > shown);
-  y = shown;
+  // The text fields and buttons keep their place under the whole room.
+  y = room;
   for (auto& f : fields_) {
     f->setFrame(Rect(15, y, kWidth - 30, 30));
     y += 34;

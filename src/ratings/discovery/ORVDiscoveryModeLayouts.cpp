@@ -271,19 +271,19 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   root->addSubview(panel);
 
   // The corner buttons at the top: Done at the right, Back and Show on Map
-  // at the left. A phone's tabs lie flush with the screen's edges; a
-  // tablet's keep the margin of its other screens from them.
+  // at the left, clear of the screen's edges as its other buttons are.
   const double top = ui::isPad() ? 20 : 12;
-  const double side = ui::isPad() ? 20 : 0;
+  const double side = ui::isPad() ? 20 : 12;
   o.doneButton = layoutButton(owner, &Container::done, "done:");
   o.doneButton->setFrame({w - side - m.cornerWidth, top, m.cornerWidth, m.cornerHeight});
   o.doneButton->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
   o.doneButton->setAccessibilityIdentifier("discoveryMode.done");
   o.backButton = layoutButton(owner, &Container::back, "back:");
-  o.backButton->setFrame({0, top, m.cornerWidth, m.cornerHeight});
-  o.backButton->setBackgroundImageForState(ui::imageNamed("Show_On_Map_Corner"),
+  o.backButton->setFrame({side, top, m.cornerWidth, m.cornerHeight});
+  o.backButton->setBackgroundImageForState(ui::imageNamed("Discovery_Button"),
                                            ui::kControlStateNormal);
-  o.backButton->setBackgroundImageCapInsets({0, 0, 0, 7});
+  o.backButton->setBackgroundImageCapInsets({0, 7, 0, 7});
+  o.backButton->setAccessibilityIdentifier("discoveryMode.back");
   // A tablet presents the screen on its own: there is nothing to go back to.
   o.backButton->setHidden(ui::isPad());
   o.showOnMapButton = std::make_shared<ui::Button>();
@@ -292,7 +292,8 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.showOnMapButton->setAccessibilityIdentifier("discoveryMode.showOnMap");
   for (const auto& button : {o.doneButton, o.backButton, o.showOnMapButton}) {
     button->setTitleColorForState(white, ui::kControlStateNormal);
-    button->setTitleColorForState(ui::Color::white(0.5), ui::kControlStateDisabled);
+    // Dimmed, yet it reads on the dark tab over any photo (at least 4.5:1).
+    button->setTitleColorForState(ui::Color::white(0.8), ui::kControlStateDisabled);
     button->titleLabel()->setFont(ui::Font::boldSystem(m.smallFont + 3));
     root->addSubview(button);
   }

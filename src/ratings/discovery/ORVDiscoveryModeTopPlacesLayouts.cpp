@@ -1,5 +1,6 @@
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesLayouts.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,34 +36,50 @@ std::shared_ptr<ui::Label> topPlacesLabel(const ui::Rect& frame, const ui::Font&
 }
 
 // Two centred lines over the photo's place: the offline view (with its
-// cloud above) and the view for a map without photos.
+// cloud above) and the view for a map without photos. It places them from
+// its own size at each layout: a tablet's popover may size it to nothing
+// on the way to its width, which autoresizing could not undo.
+class TopPlacesMessageView : public ui::View {
+ public:
+  using ui::View::View;
+
+  std::shared_ptr<ui::ImageView> picture;
+  std::shared_ptr<ui::Label> first;
+  std::shared_ptr<ui::Label> second;
+
+  void layoutSubviews() override {
+    ui::View::layoutSubviews();
+    constexpr double side = 24;
+    // Centred in the part of the header below the navigation bar.
+    constexpr double bar = 64;
+    const ui::Rect b = bounds();
+    const double cloud = picture ? 66 : 0;
+    const double y = bar + (b.height - bar - cloud - 72) / 2 + cloud;
+    const double width = std::max(0.0, b.width - 2 * side);
+    if (picture) picture->setFrame({(b.width - 72) / 2, y - 66, 72, 56});
+    if (first) first->setFrame({side, y, width, 26});
+    if (second) second->setFrame({side, y + 28, width, 44});
+  }
+};
+
 std::shared_ptr<ui::View> topPlacesMessageView(double width, double height, bool cloud,
                                                std::shared_ptr<ui::ImageView>* image,
                                                std::shared_ptr<ui::Label>* primary,
                                                std::shared_ptr<ui::Label>* secondary,
                                                double fontScale) {
-  auto container = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
+  auto container = std::make_shared<TopPlacesMessageView>(ui::Rect(0, 0, width, height));
   container->setAutoresizingMask(kTopPlacesFlexibleSize);
   container->setBackgroundColor(std::nullopt);
-  constexpr double side = 24;
-  // Centred in the part of the header below the navigation bar.
-  constexpr double bar = 64;
-  const double group = (cloud ? 66 : 0) + 72;
-  double y = bar + (height - bar - group) / 2 + (cloud ? 66 : 0);
   if (cloud) {
     auto picture = std::make_shared<ui::ImageView>(ui::imageNamed("DiscoveryOffline_Cloud"));
-    picture->setFrame({(width - 72) / 2, y - 66, 72, 56});
-    picture->setAutoresizingMask(kTopPlacesCentred);
     container->addSubview(picture);
+    container->picture = picture;
     if (image) *image = picture;
   }
-  auto first = topPlacesLabel({side, y, width - 2 * side, 26}, ui::Font::boldSystem(19 * fontScale),
-                              ui::Color::white(1));
-  auto second = topPlacesLabel({side, y + 28, width - 2 * side, 44},
-                               ui::Font::system(15 * fontScale), ui::Color::white(0.92));
+  auto first = topPlacesLabel({}, ui::Font::boldSystem(19 * fontScale), ui::Color::white(1));
+  auto second = topPlacesLabel({}, ui::Font::system(15 * fontScale), ui::Color::white(0.92));
   for (const auto& label : {first, second}) {
     label->setTextAlignment(ui::TextAlignment::Center);
-    label->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | kTopPlacesCentred);
     label->setShadowColor(ui::Color::white(0, 0.5));
     container->addSubview(label);
   }
@@ -71,6 +88,9 @@ std::shared_ptr<ui::View> topPlacesMessageView(double width, double height, bool
   first->setAdjustsFontSizeToFitWidth(true);
   first->setMinimumScaleFactor(0.7);
   second->setNumberOfLines(2);
+  container->first = first;
+  container->second = second;
+  container->layoutIfNeeded();
   *primary = first;
   *secondary = second;
   container->setHidden(true);

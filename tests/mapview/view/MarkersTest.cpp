@@ -382,6 +382,79 @@ TEST_F(MarkersTest, TheCalloutIsScrolledIntoViewWithAMarginOnlyOnADeviceWithACom
   ORVShellSetup::setLocationProviderForTesting(nullptr);
 }
 
+// Selected as a tap selects it, with the pop-up animation: the rectangle is
+// worked out from the callout's whole frame, not from the speck the
+// animation starts from, so that a place near the map's left or right edge,
+// on a device without a compass, ends with the callout's frame in view but
+// for the 13 points the rule leaves out on each side.
+TEST_F(MarkersTest, ACalloutNearTheMapsSideIsScrolledInByItsWholeFrame) {
+  auto provider = std::make_shared<device::TestLocationProvider>();
+  provider->setHeadingAvailable(false);
+  ORVShellSetup::setLocationProviderForTesting(provider);
+  ORVCLLocation::resetSharedInstanceForTesting();
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left edge" : "right edge");
+    auto map = mapOfNorthTown(17);
+    const ui::Rect b = map->bounds();
+    const device::Coordinate near = map->coordinateForPoint(map->mapView()->convertPointFromView(
+        {left ? b.x + 20 : b.maxX() - 20, b.midY()}, map.get()));
+    auto place = std::make_shared<Place>();
+    place->titleText = "Igreja de São Francisco de Assis";
+    auto pin = ORVPin::create(place, "p4");
+    putOnMap(*map, pin, near);
+    pin->setSelectedAnimated(true, true);
+    auto callout = pin->calloutView();
+    ASSERT_TRUE(callout);
+    ASSERT_TRUE(ui::testing::pumpUntil([&] { return callout->transform().isIdentity(); }));
+    ui::testing::pump();
+    const ui::Rect shown = map->bounds();
+    const ui::Rect bubble = callout->frame();
+    EXPECT_GT(bubble.width, 200);
+    EXPECT_GE(bubble.x + 13, shown.x - 0.5) << "cut on the left";
+    EXPECT_LE(bubble.maxX() - 13, shown.maxX() + 0.5) << "cut on the right";
+    map->removeFromSuperview();
+  }
+  ORVShellSetup::setLocationProviderForTesting(nullptr);
+}
+
+// A place the program centred on (a search result) near the map's west
+// edge: the view lies partly beyond the map, as code may centre it. The
+// callout opened there shows whole (but for the 13 points the rule leaves
+// out on each side): the view settles onto the map, as a drag would, and
+// leaves it only as far as the callout needs, not pulled onto the map with
+// the callout past the window's left edge.
+TEST_F(MarkersTest, ACalloutOpenedWhereCodeCentredBeyondTheMapsEdgeStaysInView) {
+  auto provider = std::make_shared<device::TestLocationProvider>();
+  provider->setHeadingAvailable(false);
+  ORVShellSetup::setLocationProviderForTesting(provider);
+  ORVCLLocation::resetSharedInstanceForTesting();
+  auto map = mapOfNorthTown(17);
+  map->setMapCorners(northTown().northWest, northTown().southEast);
+  const ui::Rect area = map->mapArea();
+  ASSERT_GT(area.width, 0);
+  // 40 points of the view inside the map's west edge.
+  const double s = map->screenScale(), v = map->zoomScale() * s;
+  const device::Coordinate west =
+      map->coordinateForPoint({(area.minX() + 40 / v) * s, area.midY() * s});
+  map->setCenterCoordinate(west);
+  const ui::Rect centred = map->bounds();
+  auto place = std::make_shared<Place>(west);
+  place->titleText = "Igreja de São Francisco de Assis";
+  auto pin = ORVPin::create(place, "p4");
+  putOnMap(*map, pin, west);
+  pin->setSelectedAnimated(true, true);
+  auto callout = pin->calloutView();
+  ASSERT_TRUE(callout);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return callout->transform().isIdentity(); }));
+  ui::testing::pump();
+  const ui::Rect shown = map->bounds();
+  EXPECT_GE(callout->frame().x + 13, shown.x - 0.5) << "the callout is cut on the left";
+  EXPECT_NEAR(callout->frame().x + 13, shown.x, 0.5) << "further beyond the map than needed";
+  EXPECT_GT(shown.x, centred.x + 1) << "not settled towards the map";
+  EXPECT_LT(shown.x / v, area.minX()) << "the callout needs the view to leave the map";
+  ORVShellSetup::setLocationProviderForTesting(nullptr);
+}
+
 TEST_F(MarkersTest, TheCalloutIsAtMost300WideAndHangs43AndAHalfAboveAPin) {
   auto map = mapOfNorthTown(16);
   auto place = std::make_shared<Place>();

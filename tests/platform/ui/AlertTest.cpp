@@ -261,6 +261,19 @@ TEST_F(AlertTest, AnAlertFitsBelowTheStatusBarAndScrollsATextTooLongForTheWindow
     if (c.scrolls) {
       ASSERT_TRUE(window->writeSnapshot(
           outputFile(std::string("alert-long-") + (c.tablet ? "tablet" : "phone") + ".png")));
+      // Before it is scrolled the texts end between two lines of the
+      // message: no line is cut through at the texts' foot.
+      auto message = t::findView<Label>(*texts, [&](Label& l) { return l.text() == c.message; });
+      ASSERT_TRUE(message);
+      const double shown = texts->bounds().height - message->frame().y;
+      const Rect all(0, 0, message->frame().width, 100000);
+      int whole = 0;
+      while (message->textRectForBoundsLimitedToNumberOfLines(all, whole + 1).height <=
+             shown + 0.01)
+        ++whole;
+      EXPECT_GT(whole, 2);
+      EXPECT_NEAR(message->textRectForBoundsLimitedToNumberOfLines(all, whole).height, shown, 0.5)
+          << "the foot of the texts cuts a line of the message";
       // The end of the text can be scrolled into view.
       const double end = texts->contentSize().height - texts->bounds().height;
       ASSERT_TRUE(t::dragScrollView(*texts, {0, -(end + 100)}));
