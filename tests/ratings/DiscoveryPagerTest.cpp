@@ -570,13 +570,14 @@ TEST_F(DiscoveryPagerTest, DoneDismissesAndReopensTopPlacesOnATablet) {
 }
 
 // The corner buttons, Done at the top right, Back (phone) and Show on Map at
-// the top left, stand clear of the pager's sides and top, as on the
-// screen's other buttons: 12 points on a phone, 20 on a tablet.
-TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepAMarginInsideThePager) {
+// the top left: a phone's tabs lie flush with the pager's sides; a tablet's
+// lie inside the pager, 20 points from its sides and top, as on its other
+// screens.
+TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepTheTabletsMarginInsideThePager) {
   for (const bool tablet : {false, true}) {
     SCOPED_TRACE(tablet ? "tablet" : "phone");
     open(tablet);
-    const double side = tablet ? 20 : 12;
+    const double side = tablet ? 20 : 0;
     const double top = tablet ? 20 : 12;
     const auto inWindow = [](ui::View& view) {
       return view.convertRectToView(view.bounds(), nullptr);

@@ -1,6 +1,7 @@
-// The discovery pager's artwork: the pin button's two faces, the tab of the
-// corner buttons (Done, Back, Show on Map), rounded at both ends and
-// stretched with 7-point caps, the shade that keeps the overlay's white texts legible
+// The discovery pager's artwork: the pin button's two faces, the corner tabs
+// of Done (at the right edge) and Show on Map (at the left edge), stretched
+// with 7-point caps, the same buttons rounded at both ends for a tablet,
+// where they stand clear of the edges, the shade that keeps the overlay's white texts legible
 // over any photo, and the page buttons at the sides.
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
@@ -44,7 +45,26 @@ void discoveryPin(GraphicsContext& c, bool pinned) {
   }
 }
 
-// A dark, half-transparent tab rounded at both ends, with a thin light rim;
+// A dark, half-transparent tab rounded on one side (the other side lies on
+// the screen edge), with a thin light rim; dark enough that a white title,
+// or a dimmed one, reads over any photo.
+void discoveryCornerTab(GraphicsContext& c, bool roundedLeft) {
+  gfx::Path tab;
+  // The square side runs past the image's edge, so that it is flush with
+  // the screen's.
+  tab.addRoundedRect({roundedLeft ? 0.5 : -10.0, 0.5, 39.5, 33}, 7);
+  c.setFillColor(Color::black().withAlpha(0.7));
+  c.beginPath();
+  c.addPath(tab);
+  c.fillPath();
+  c.setStrokeColor(Color::white(1, 0.35));
+  c.setLineWidth(1);
+  c.beginPath();
+  c.addPath(tab);
+  c.strokePath();
+}
+
+// The tab rounded at both ends, with its rim all round;
 // dark enough that a white title, or a dimmed one, reads over any photo.
 void discoveryButton(GraphicsContext& c) {
   gfx::Path button;
@@ -97,6 +117,11 @@ ImageList discoveryPagerImages() {
   return {
       {"Pin", {40, 40}, [](GraphicsContext& c) { discoveryPin(c, false); }, nullptr},
       {"Pinned", {40, 40}, [](GraphicsContext& c) { discoveryPin(c, true); }, nullptr},
+      {"Done_Corner", {30, 34}, [](GraphicsContext& c) { discoveryCornerTab(c, true); }, nullptr},
+      {"Show_On_Map_Corner",
+       {30, 34},
+       [](GraphicsContext& c) { discoveryCornerTab(c, false); },
+       nullptr},
       {"Discovery_Button", {30, 34}, discoveryButton, nullptr},
       {"Discovery_Shade", {4, 200}, discoveryShade, nullptr},
       {"Discovery_Previous",

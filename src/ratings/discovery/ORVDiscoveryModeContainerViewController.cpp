@@ -62,18 +62,23 @@ void ORVDiscoveryModeContainerViewController::loadView() {
 void ORVDiscoveryModeContainerViewController::viewDidLoad() {
   ORVUIViewController::viewDidLoad();
   const auto& o = outlets_;
-  // The tabs stand clear of the screen's edges, rounded at both ends.
-  const auto tab = ui::imageNamed("Discovery_Button");
+  // A phone's tabs lie on the screen's edges, rounded on the inner side
+  // only; a tablet's stand clear of the edges, rounded at both ends.
+  const bool tablet = ui::isPad();
   if (o.doneButton) {
-    o.doneButton->setBackgroundImageForState(tab, ui::kControlStateNormal);
-    o.doneButton->setBackgroundImageCapInsets({0, 7, 0, 7});
+    o.doneButton->setBackgroundImageForState(
+        ui::imageNamed(tablet ? "Discovery_Button" : "Done_Corner"), ui::kControlStateNormal);
+    o.doneButton->setBackgroundImageCapInsets(tablet ? ui::EdgeInsets{0, 7, 0, 7}
+                                                     : ui::EdgeInsets{0, 7, 0, 0});
     o.doneButton->setTitleForState(ORVLocalization::localizedString("Done"),
                                    ui::kControlStateNormal);
   }
   if (o.showOnMapButton) {
-    o.showOnMapButton->setBackgroundImageForState(tab, ui::kControlStateNormal);
-    o.showOnMapButton->setBackgroundImageForState(tab, ui::kControlStateDisabled);
-    o.showOnMapButton->setBackgroundImageCapInsets({0, 7, 0, 7});
+    const auto corner = ui::imageNamed(tablet ? "Discovery_Button" : "Show_On_Map_Corner");
+    o.showOnMapButton->setBackgroundImageForState(corner, ui::kControlStateNormal);
+    o.showOnMapButton->setBackgroundImageForState(corner, ui::kControlStateDisabled);
+    o.showOnMapButton->setBackgroundImageCapInsets(tablet ? ui::EdgeInsets{0, 7, 0, 7}
+                                                          : ui::EdgeInsets{0, 0, 0, 7});
     o.showOnMapButton->setTitleForState(ORVLocalization::localizedString("Show on Map"),
                                         ui::kControlStateNormal);
     o.showOnMapButton->setEnabled(false);

@@ -271,18 +271,19 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   root->addSubview(panel);
 
   // The corner buttons at the top: Done at the right, Back and Show on Map
-  // at the left, clear of the screen's edges as its other buttons are.
+  // at the left. A phone's tabs lie flush with the screen's edges; a
+  // tablet's keep the margin of its other screens from them.
   const double top = ui::isPad() ? 20 : 12;
-  const double side = ui::isPad() ? 20 : 12;
+  const double side = ui::isPad() ? 20 : 0;
   o.doneButton = layoutButton(owner, &Container::done, "done:");
   o.doneButton->setFrame({w - side - m.cornerWidth, top, m.cornerWidth, m.cornerHeight});
   o.doneButton->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
   o.doneButton->setAccessibilityIdentifier("discoveryMode.done");
   o.backButton = layoutButton(owner, &Container::back, "back:");
   o.backButton->setFrame({side, top, m.cornerWidth, m.cornerHeight});
-  o.backButton->setBackgroundImageForState(ui::imageNamed("Discovery_Button"),
+  o.backButton->setBackgroundImageForState(ui::imageNamed("Show_On_Map_Corner"),
                                            ui::kControlStateNormal);
-  o.backButton->setBackgroundImageCapInsets({0, 7, 0, 7});
+  o.backButton->setBackgroundImageCapInsets({0, 0, 0, 7});
   o.backButton->setAccessibilityIdentifier("discoveryMode.back");
   // A tablet presents the screen on its own: there is nothing to go back to.
   o.backButton->setHidden(ui::isPad());
