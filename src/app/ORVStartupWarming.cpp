@@ -14,14 +14,21 @@ ORVStartupWarming::ORVStartupWarming(double screenScale) {
   worker_ = std::thread([this, screenScale] {
     pthread_setname_np(pthread_self(), "orvane warming");
     // The map first: its frame comes before any article can be opened.
-    const std::function<void()> steps[] = {
-        [] { renderer_warmLabelFonts(); },
-        [screenScale] { ui::warmPageFonts(screenScale); },
+    const std::function<bool()> steps[] = {
+        [] {
+          renderer_warmLabelFonts();
+          return true;
+        },
+        [this] { return waitForFirstFrame(); },
+        [screenScale] {
+          ui::warmPageFonts(screenScale);
+          return true;
+        },
     };
     for (const auto& step : steps) {
       if (stop_.load(std::memory_order_relaxed)) return;
       try {
-        step();
+        if (!step()) return;
       } catch (const std::exception& e) {
         base::logError("startup") << "warming fonts failed: " << e.what();
       }
@@ -30,10 +37,29 @@ ORVStartupWarming::ORVStartupWarming(double screenScale) {
 }
 
 ORVStartupWarming::~ORVStartupWarming() {
-  stop_.store(true, std::memory_order_relaxed);
-  wait();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_.store(true, std::memory_order_relaxed);
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void ORVStartupWarming::firstFrameShown() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frameShown_ = true;
+  }
+  changed_.notify_all();
 }
 
 void ORVStartupWarming::wait() {
+  firstFrameShown();
   if (worker_.joinable()) worker_.join();
+}
+
+bool ORVStartupWarming::waitForFirstFrame() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return frameShown_ || stop_.load(std::memory_order_relaxed); });
+  return !stop_.load(std::memory_order_relaxed);
 }

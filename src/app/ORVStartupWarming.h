@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // What the first map frame and the first article would otherwise load on
@@ -10,6 +12,10 @@
 // screen scale. All of it is process-wide and guarded where it is kept, so
 // the worker runs beside the start-up and the first frame, which take
 // whatever is ready and load the rest themselves.
+//
+// The article's fonts wait for firstFrameShown(): laid out and drawn under
+// the text lock the first frame's own labels take, they would hold that
+// frame back while no article can be open yet.
 //
 // Made once by the program after the shell is configured (the fonts table
 // and the screen scale are known). Its end stops the worker between two
@@ -22,10 +28,20 @@ class ORVStartupWarming {
   ORVStartupWarming(const ORVStartupWarming&) = delete;
   ORVStartupWarming& operator=(const ORVStartupWarming&) = delete;
 
-  // Waits until the worker has done every step (or was stopped).
+  // The first frame is on screen (or none is drawn): the article's fonts
+  // may be warmed now.
+  void firstFrameShown();
+  // Waits until the worker has done every step (or was stopped); the
+  // article's fonts no longer wait for the first frame.
   void wait();
 
  private:
+  // Until the first frame is shown or the warming stops; false when stopped.
+  bool waitForFirstFrame();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool frameShown_ = false;
   std::atomic<bool> stop_{false};
   std::thread worker_;
 };

@@ -294,6 +294,8 @@ int run(int argc, char** argv) {
   int status = 0;
   bool launched = false;
   if (headless) {
+    // No window frame to wait for.
+    if (warming) warming->firstFrameShown();
     app.launchWithOptions(launchOptions);
     launched = true;
     // What becoming active queued for the main queue runs now.
@@ -323,6 +325,9 @@ int run(int argc, char** argv) {
         ORVApplicationBundle::localizedStringForInfoDictionaryKey("CFBundleDisplayName")
             .value_or("Orvane");
     windowOptions.windowScale = windowScale;
+    windowOptions.firstFrameShown = [&warming] {
+      if (warming) warming->firstFrameShown();
+    };
     if (command.any()) {
       // A map to install or mosaics to draw come first; the window then
       // shows the program as it stands.

@@ -31,8 +31,10 @@ std::vector<std::string> makeStatements() {
   addColumn("User", "\"changedLargeImage\" INTEGER");
   addColumn("User", "\"changedOriginalImage\" INTEGER");
   addColumn("User", "\"u_name\" INTEGER");
+  // The updates touch only the rows they change: a start with nothing to
+  // migrate writes nothing to the disk.
   s.push_back("Update \"User\" set u_name=name where name is not null ");
-  s.push_back("Update \"User\" set name=null");
+  s.push_back("Update \"User\" set name=null where name is not null");
 
   s.push_back(
       "CREATE TABLE \"AccessKey\" (\"accessToken\" TEXT, \"installationUUID\" TEXT, "
@@ -210,8 +212,8 @@ std::vector<std::string> makeStatements() {
       "(\"notif_hub_id\")");
 
   s.push_back(
-      "update user set temporary=0 where self=1 or exists (select user_id from followinguser f "
-      "where f.user_id=user.user_id);");
+      "update user set temporary=0 where temporary is not 0 and (self=1 or exists (select "
+      "user_id from followinguser f where f.user_id=user.user_id));");
 
   s.push_back(
       "CREATE TABLE \"RDC\" (\"rid\" INTEGER NOT NULL, \"d\" INTEGER NULL, \"t\" INTEGER NOT "

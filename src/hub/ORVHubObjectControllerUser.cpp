@@ -132,7 +132,12 @@ std::shared_ptr<ORVHubUser> ORVHubObjectController::activeUser() {
     user->setMainUser(true);
     user->setStoreGeneration(hub->storeGeneration());
     hub->refresh(*user);
-    hub->persistDataComesFromHubStoreInBackupDBIsUserTemporary(*user, false, true, false);
+    // The load makes the store's row of the user where there is none: a row
+    // loaded is not written back unchanged (a start writes nothing). Only a
+    // user the load could not store is written whole.
+    if (!user->id()) {
+      hub->persistDataComesFromHubStoreInBackupDBIsUserTemporary(*user, false, true, false);
+    }
     user->initFeature();
     base::LockGuard lock(userMutex_);
     activeUser_ = user;

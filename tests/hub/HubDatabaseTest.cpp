@@ -121,9 +121,13 @@ TEST_F(HubDatabaseTest, ASecondStartChangesNothingAndLogsTheLastFailureOnce) {
       {});
   std::string before = hubtest::dump(*openHubDatabase());
   ORVHubPersistController::resetSharedInstanceForTesting();
+  const auto counter = hubtest::fileChangeCounter(hubDatabasePath());
+  ASSERT_TRUE(counter);
   LogLines log;
   ORVHubPersistController::sharedInstance();
   EXPECT_EQ(hubtest::dump(*openHubDatabase()), before);
+  // Not even rewritten alike: a start waits for no write to the disk.
+  EXPECT_EQ(hubtest::fileChangeCounter(hubDatabasePath()), counter);
   EXPECT_EQ(log.lines, std::vector<std::string>{"hub: table \"EventProperties\" already exists"});
 }
 

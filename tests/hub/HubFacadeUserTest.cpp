@@ -207,6 +207,24 @@ TEST_F(HubFacadeUserTest, TheFirstActiveUserMakesOneSelfRowAndPostsOnce) {
   EXPECT_EQ(posted.count("profileChange"), 1);
 }
 
+TEST_F(HubFacadeUserTest, ALaterStartLoadsTheStoredActiveUserAndWritesNothing) {
+  const auto first = facade()->activeUser();
+  ASSERT_TRUE(first && first->id());
+  // The first start stored the user; a later one finds it as it was left.
+  ASSERT_TRUE(hub_->executeUpdateWithArgs(
+      "update user set u_name='Ana', lastUpdated=5 where user_id=?", {*first->id()}));
+  ORVHubObjectController::resetSharedInstanceForTesting();
+  const auto counter = hubtest::fileChangeCounter(hubDatabasePath());
+  ASSERT_TRUE(counter);
+  const auto later = ORVHubObjectController::sharedInstance()->activeUser();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->id(), first->id());
+  EXPECT_EQ(later->name(), "Ana");
+  EXPECT_EQ(count("select lastUpdated from user where self=1"), 5);
+  EXPECT_EQ(count("select count(*) from user"), 1);
+  EXPECT_EQ(hubtest::fileChangeCounter(hubDatabasePath()), counter) << "the store was written";
+}
+
 TEST_F(HubFacadeUserTest, ThePlaceModelSeesTheFacadesActiveUser) {
   ORVHubServices::install();
   ORVPlaceServices::setHubFacade(

@@ -1,7 +1,11 @@
 #include "hub/HubTestSupport.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -186,6 +190,17 @@ std::vector<std::string> schemaNames(base::Database& db, const std::string& type
       {type});
   while (rows.next()) names.push_back(rows.textValue("name"));
   return names;
+}
+
+std::optional<std::uint32_t> fileChangeCounter(const std::string& path) {
+  // Four bytes, most significant first, at offset 24 of the header.
+  const auto head = base::files::readFileHead(path, 28);
+  if (!head || head->size() < 28) return std::nullopt;
+  std::uint32_t counter = 0;
+  for (std::size_t i = 24; i < 28; ++i) {
+    counter = (counter << 8) | static_cast<unsigned char>((*head)[i]);
+  }
+  return counter;
 }
 
 std::string dump(base::Database& db) {

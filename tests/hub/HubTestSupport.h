@@ -117,6 +117,11 @@ std::vector<std::string> schemaNames(base::Database& db, const std::string& type
 // Every object's SQL and every row of every table, as one text.
 std::string dump(base::Database& db);
 
+// The change counter in the header of the SQLite file at `path`, which
+// every commit that writes to the file moves on; nothing when the file does
+// not read.
+std::optional<std::uint32_t> fileChangeCounter(const std::string& path);
+
 // A change set as the program sends it: every section present and empty,
 // the language and the app name, with `sections` put over it.
 nlohmann::json changeSetDocument(const nlohmann::json& sections = nlohmann::json::object());

@@ -92,7 +92,8 @@ bool DesktopWindow::displayAvailable() {
 DesktopWindow::DesktopWindow(const DesktopWindowOptions& options, double windowScale)
     : windowScale_(windowScale),
       driveApplication_(options.driveApplication),
-      launchOptions_(options.launchOptions) {}
+      launchOptions_(options.launchOptions),
+      firstFrameShown_(options.firstFrameShown) {}
 
 base::Status DesktopWindow::startVideo(const DesktopWindowOptions& options) {
   if (options.softwareRenderer) {
@@ -264,6 +265,7 @@ bool DesktopWindow::drawIfChanged() {
   SDL_RenderPresent(renderer_);
   drawn_ = true;
   ++frames_;
+  if (frames_ == 1 && firstFrameShown_) firstFrameShown_();
   return true;
 }
 

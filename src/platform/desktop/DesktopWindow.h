@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,8 @@ struct DesktopWindowOptions {
   bool driveApplication = false;
   // What the launch hands to the application (the launch URL, ...).
   nlohmann::json launchOptions = nlohmann::json::object();
+  // Called on the main thread once the window's first frame is shown.
+  std::function<void()> firstFrameShown = nullptr;
 };
 
 // A real window on the Linux desktop (SDL2) that shows the kit's key window
@@ -216,6 +219,7 @@ class DesktopWindow : public base::RunLoopWaiter {
   double pendingEscapeUntil_ = 0;
   bool driveApplication_ = false;
   nlohmann::json launchOptions_;
+  std::function<void()> firstFrameShown_;
   WindowLifecycle lifecycle_;
   // Held while the window exists: work posted by requestClose() finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

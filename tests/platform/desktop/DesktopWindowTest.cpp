@@ -186,6 +186,30 @@ TEST_F(DesktopWindowTest, AnIdleScreenDrawsNoFrameAndEachChangeDrawsOne) {
   desktoptest::expectWindowShowsKitSnapshot(*desktop_, *window_, "changed-label");
 }
 
+// The program starts what the first frame would wait for (the article's
+// fonts) once that frame is shown: said once, at the first frame only.
+TEST_F(DesktopWindowTest, TheFirstFrameShownIsSaidOnceWhenItIsOnScreen) {
+  window_ = ui::testing::showInWindow(screen_);
+  int said = 0;
+  std::uint64_t framesWhenSaid = 0;
+  desktop::DesktopWindowOptions options{"Orvane test", 2, true};
+  options.firstFrameShown = [&] {
+    ++said;
+    framesWhenSaid = desktop_ ? desktop_->frameCount() : 0;
+  };
+  auto opened = DesktopWindow::open(options);
+  ASSERT_TRUE(opened) << opened.error();
+  desktop_ = std::move(*opened);
+  EXPECT_EQ(said, 0) << "said before any frame";
+  runFor(0.1);
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(framesWhenSaid, 1u);
+  base::RunLoop::main().post([this] { screen_->label->setText("Changed"); });
+  runFor(0.3);
+  EXPECT_GE(desktop_->frameCount(), 2u);
+  EXPECT_EQ(said, 1) << "said again at a later frame";
+}
+
 TEST_F(DesktopWindowTest, WorkPostedFromAnotherThreadWakesTheWaitingLoop) {
   ASSERT_NO_FATAL_FAILURE(open());
   // On a virtual clock the loop has no reason to wake by itself: only the
