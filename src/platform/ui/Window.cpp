@@ -104,7 +104,8 @@ void Window::scheduleLayoutPass() {
 Image Window::snapshot() {
   std::unique_ptr<gfx::BitmapContext> ctx;
   if (!drawSnapshotInto(ctx)) return {};
-  return ctx->makeImage(Screen::mainScreen().scale());
+  // The bitmap is this snapshot's alone: its pixels become the image.
+  return ctx->takeImage(Screen::mainScreen().scale());
 }
 
 bool Window::drawSnapshotInto(std::unique_ptr<gfx::BitmapContext>& bitmap) {
