@@ -1,8 +1,10 @@
 #include "platform/gfx/PixelMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -130,6 +132,32 @@ class Pool {
     return retained_;
   }
 
+  void trim() noexcept {
+    std::vector<std::pair<void*, std::size_t>> unmapped;
+    {
+      base::UniqueLock lock(mutex_);
+      for (auto& [size, blocks] : free_) {
+        for (auto it = blocks.begin(); it != blocks.end();) {
+          if (!it->holdsPages) {
+            ++it;
+          } else if (size >= kHugePage) {
+            unmapped.emplace_back(it->block, size);
+            it = blocks.erase(it);
+          } else {
+            madvise(it->block, size, MADV_DONTNEED);
+            it->holdsPages = false;
+            ++it;
+          }
+        }
+        // Blocks with pages are taken first: they lie at the back.
+        std::stable_partition(blocks.begin(), blocks.end(),
+                              [](const FreeBlock& b) { return !b.holdsPages; });
+      }
+      retained_ = 0;
+    }
+    for (const auto& [block, size] : unmapped) unmap(block, size);
+  }
+
  private:
   // The last released block of the size, those with pages first.
   void* reuse(std::size_t size) ORV_REQUIRES(mutex_) {
@@ -182,6 +210,10 @@ void releasePixelMemory(void* block, std::size_t bytes) noexcept {
 
 std::size_t retainedPixelMemory() {
   return pool().retained();
+}
+
+void trimPixelMemory() noexcept {
+  pool().trim();
 }
 
 }  // namespace gfx

@@ -29,4 +29,8 @@ void releasePixelMemory(void* block, std::size_t bytes) noexcept;
 // The bytes of released blocks that still hold their pages.
 std::size_t retainedPixelMemory();
 
+// Gives the pages of every released block back to the system (when memory
+// runs low); the blocks themselves stay for later use, taking fresh pages.
+void trimPixelMemory() noexcept;
+
 }  // namespace gfx

@@ -10,6 +10,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/PushService.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/PixelMemory.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
@@ -144,6 +145,8 @@ void Application::receiveMemoryWarning() {
     }
   }
   for (auto& vc : controllers) vc->didReceiveMemoryWarning();
+  // The pixels the screens just let go of give their pages back too.
+  gfx::trimPixelMemory();
 }
 
 // URLs -----------------------------------------------------------------------

@@ -134,5 +134,32 @@ TEST(PixelMemoryTest, ReleasedMemoryKeepsItsPagesOnlyUpToTheBound) {
   }
 }
 
+// A trim (low memory) gives every kept page back; the blocks are given again
+// and hold what is written into them.
+TEST(PixelMemoryTest, ATrimKeepsNoPagesAndLeavesTheBlocksUsable) {
+  for (const std::size_t bytes : {4 * kMB, 1 * kMB}) {
+    SCOPED_TRACE(bytes);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4; ++i) {
+      blocks.push_back(allocatePixelMemory(bytes));
+      fill(blocks.back(), bytes, 0x33);
+    }
+    for (void* block : blocks) releasePixelMemory(block, bytes);
+    EXPECT_GE(retainedPixelMemory(), 4 * bytes);
+    trimPixelMemory();
+    EXPECT_EQ(retainedPixelMemory(), 0u);
+    blocks.clear();
+    for (int i = 0; i < 4; ++i) {
+      blocks.push_back(allocatePixelMemory(bytes));
+      fill(blocks.back(), bytes, static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_TRUE(holds(blocks[i], bytes, static_cast<std::uint32_t>(i)));
+      releasePixelMemory(blocks[i], bytes);
+    }
+    EXPECT_GE(retainedPixelMemory(), 4 * bytes);
+  }
+}
+
 }  // namespace
 }  // namespace gfx
