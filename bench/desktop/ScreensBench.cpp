@@ -44,6 +44,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopProgram.h"
 #include "support/HubPeerProgram.h"

@@ -13,6 +13,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/TextLayout.h"
+#include "support/BuildPaths.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/ImageNamed.h"
 #include "shell/ORVLaunchOptions.h"
+#include "support/BuildPaths.h"
 #include "support/PortoCity.h"
 
 namespace {

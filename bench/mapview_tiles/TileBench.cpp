@@ -58,6 +58,7 @@
 #include "platform/gfx/ImageIO.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 
 namespace {
 

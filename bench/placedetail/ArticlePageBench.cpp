@@ -77,6 +77,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "renderer/renderer_entry.h"
 #include "support/ArticlePage.h"
+#include "support/BuildPaths.h"
 
 namespace {
 

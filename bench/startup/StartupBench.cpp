@@ -30,6 +30,7 @@
 
 #include "citygen/OsmCityBuilder.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/PortoCity.h"
 #include "support/UserDefaults.h"
 

@@ -43,6 +43,7 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "shell/ORVDeviceInformationSingleton.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 
 extern char** environ;

@@ -58,6 +58,7 @@
 #include "shell/ui/ORVLockedViewController.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

@@ -55,6 +55,7 @@
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVRectButton.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/BuildPaths.h"
 #include "support/MapScreenFake.h"
 #include "support/PackageResources.h"
 #include "support/ProgramRun.h"

@@ -24,6 +24,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/BuildPaths.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/TempDir.h"
 

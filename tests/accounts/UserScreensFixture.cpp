@@ -30,6 +30,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 #include "support/TempDir.h"
 

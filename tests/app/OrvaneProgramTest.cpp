@@ -10,6 +10,7 @@
 #include "mapview/TileTestCity.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

@@ -32,6 +32,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVPlatformExtensions.h"
+#include "support/BuildPaths.h"
 
 namespace {
 

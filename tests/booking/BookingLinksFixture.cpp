@@ -11,6 +11,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/ui/Application.h"
+#include "support/BuildPaths.h"
 
 namespace bookingtest {
 

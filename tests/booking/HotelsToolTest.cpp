@@ -27,6 +27,7 @@
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 #include "support/PortoCity.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"

@@ -13,6 +13,7 @@
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 
 namespace cataloguetest {
 

@@ -19,6 +19,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {

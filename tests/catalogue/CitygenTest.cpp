@@ -11,6 +11,7 @@
 #include "citygen/StyleSheetWriter.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {

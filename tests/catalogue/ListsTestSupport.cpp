@@ -11,6 +11,7 @@
 #include "platform/base/Files.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVDocumentStorage.h"
+#include "support/BuildPaths.h"
 
 namespace cataloguetest {
 

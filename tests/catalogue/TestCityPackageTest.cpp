@@ -7,6 +7,7 @@
 #include "citygen/CityDescription.h"
 #include "citygen/PackageWriter.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 
 namespace cataloguetest {
 namespace {

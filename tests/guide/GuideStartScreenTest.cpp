@@ -31,6 +31,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 
 namespace guidetest {
 namespace {

@@ -21,6 +21,7 @@
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 
 namespace guidetest {

@@ -24,6 +24,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace guidetest {

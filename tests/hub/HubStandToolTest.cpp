@@ -22,6 +22,7 @@
 #include "places/PlacesTestTown.h"
 #include "platform/base/Json.h"
 #include "platform/base/Zlib.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

@@ -17,6 +17,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
 #include "support/DesktopStorage.h"

@@ -27,6 +27,7 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopPictures.h"

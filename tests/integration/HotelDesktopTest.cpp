@@ -34,6 +34,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopPictures.h"

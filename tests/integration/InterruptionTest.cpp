@@ -17,6 +17,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

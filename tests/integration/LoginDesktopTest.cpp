@@ -22,6 +22,7 @@
 
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"

@@ -22,6 +22,7 @@
 #include "DesktopTown.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"

@@ -35,6 +35,7 @@
 #include "renderer/orvrenderer_binmap.h"
 #include "renderer/renderer_entry.h"
 #include "renderer/renderer_globals.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "renderer/geometry.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "renderer/orvbin_featureset.h"
 #include "renderer/orvbin_grid.h"
 #include "renderer/renderer_globals.h"
+#include "support/BuildPaths.h"
 
 namespace osmtest {
 

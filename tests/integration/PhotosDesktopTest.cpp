@@ -23,6 +23,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopPictures.h"

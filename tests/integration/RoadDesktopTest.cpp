@@ -57,6 +57,7 @@
 #include "platform/base/Files.h"
 #include "platform/crypto/Digest.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopPictures.h"

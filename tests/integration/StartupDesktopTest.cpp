@@ -26,6 +26,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "shell/ORVDocumentStorage.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"

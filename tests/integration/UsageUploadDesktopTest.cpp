@@ -25,6 +25,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/crypto/PasswordContainer.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
 #include "support/DesktopPictures.h"

@@ -30,6 +30,7 @@
 #include "renderer/renderer_caches.h"
 #include "renderer/renderer_entry.h"
 #include "renderer/renderer_globals.h"
+#include "support/BuildPaths.h"
 
 // The whole tile road on generated maps: the installed-map pool, the vector
 // renderer and the tile cache of the program.

@@ -11,6 +11,7 @@
 #include "mapview/tiles/ORVTileCache.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 
 namespace tiletest {

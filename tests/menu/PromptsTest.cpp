@@ -57,6 +57,7 @@
 #include "shell/ui/ORVWebBrowserViewController.h"
 #include "social/notifications/ORVArventoUtil.h"
 #include "social/notifications/ORVArventoWebBrowserViewController.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -48,6 +48,7 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVShellSetup.h"
 #include "social/notifications/ORVNotificationSettingsTableViewController.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

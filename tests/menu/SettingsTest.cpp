@@ -64,6 +64,7 @@
 #include "shell/ui/ORVTableViewCellWithCenteredImage.h"
 #include "shell/ui/ORVWebBrowserLayouts.h"
 #include "social/sharing/ORVSocialViewController.h"
+#include "support/BuildPaths.h"
 #include "support/MapScreenFake.h"
 #include "support/ProgramRun.h"
 #include "support/ScreenTexts.h"

@@ -46,6 +46,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVUINavigationController.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {

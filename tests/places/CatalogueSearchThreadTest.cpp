@@ -19,6 +19,7 @@
 #include "places/SearchThreadFakes.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "support/BuildPaths.h"
 
 namespace placestest {
 namespace {

@@ -15,6 +15,7 @@
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 
 namespace placestest {
 

@@ -18,6 +18,7 @@
 #include "platform/gfx/Font.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVDocumentStorage.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace placestest {

@@ -32,6 +32,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubDiscoveryRecords.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 #include "support/TempDir.h"
 #include "userdata/ORVHubListPlaceFacade.h"

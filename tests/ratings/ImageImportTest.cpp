@@ -40,6 +40,7 @@
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
+#include "support/BuildPaths.h"
 #include "support/MapScreenFake.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"

@@ -37,6 +37,7 @@
 #include "ratings/screens/ORVPhotoAlbumTableViewController.h"
 #include "ratings/screens/ORVPhotoCollectionViewCell.h"
 #include "ratings/screens/ORVPhotoCollectionViewController.h"
+#include "support/BuildPaths.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/TempDir.h"
 

@@ -48,6 +48,7 @@
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUINavigationController.h"
 #include "shell/ui/ORVUIViewController.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/TempDir.h"

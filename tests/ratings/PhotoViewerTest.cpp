@@ -48,6 +48,7 @@
 #include "ratings/screens/ORVPhotoScrollViewController.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUIViewController.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"

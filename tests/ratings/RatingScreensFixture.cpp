@@ -43,6 +43,7 @@
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 #include "support/TempDir.h"
 #include "userdata/ORVHubListPlaceFacade.h"

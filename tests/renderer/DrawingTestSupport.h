@@ -29,6 +29,7 @@
 #include "renderer/polygon.h"
 #include "renderer/renderer_entry.h"
 #include "renderer/renderer_globals.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace renderertest {

@@ -9,6 +9,7 @@
 #include "DrawingTestSupport.h"
 #include "orvane-render/CityPackage.h"
 #include "platform/gfx/BitmapContext.h"
+#include "support/BuildPaths.h"
 
 // Whole tiles compared with images: a scene drawn by the renderer against
 // the same scene drawn directly on the graphics layer, and tiles of the test

@@ -5,6 +5,7 @@
 #include "platform/gfx/Font.h"
 #include "renderer/quartz_freetype_engine.h"
 #include "renderer/renderer_globals.h"
+#include "support/BuildPaths.h"
 
 namespace renderertest {
 

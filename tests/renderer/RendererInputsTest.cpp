@@ -17,6 +17,7 @@
 #include "renderer/sqlite_datasource.h"
 #include "renderer/sqlite_featureset.h"
 #include "renderer/symb_Obj.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace orvane {

@@ -46,6 +46,7 @@
 #include "shell/ui/ORVTableViewCellWithCenteredImage.h"
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVSocialViewController.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

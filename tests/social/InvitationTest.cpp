@@ -47,6 +47,7 @@
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVInviteFriendsController.h"
 #include "social/sharing/ORVKitFacebookManager.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 
 namespace {

@@ -66,6 +66,7 @@
 #include "social/screens/ORVNotificationTableViewCell.h"
 #include "social/screens/ORVNotificationTableViewController.h"
 #include "social/screens/ORVUIViewControllerFactory.h"
+#include "support/BuildPaths.h"
 #include "support/HubPeerProgram.h"
 #include "support/PackageResources.h"
 #include "support/ProgramRun.h"

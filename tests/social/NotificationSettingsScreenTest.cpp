@@ -34,6 +34,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVTableViewCellWithTwoRightSidedButtons.h"
 #include "social/notifications/ORVNotificationSettingsTableViewController.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

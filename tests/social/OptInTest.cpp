@@ -47,6 +47,7 @@
 #include "social/notifications/ORVArventoNotificationTableViewCell.h"
 #include "social/notifications/ORVArventoUtil.h"
 #include "social/notifications/ORVArventoWebBrowserViewController.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 #include "support/TempDir.h"
 

@@ -65,6 +65,7 @@
 #include "store/ORVSectionIndexView.h"
 #include "store/ORVStoreServices.h"
 #include "store/StoreTestSupport.h"
+#include "support/BuildPaths.h"
 #include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 

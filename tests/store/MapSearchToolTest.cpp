@@ -13,6 +13,7 @@
 #include "hub/HubPeer.h"
 #include "platform/base/Files.h"
 #include "store/StoreTestSupport.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

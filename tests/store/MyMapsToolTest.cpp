@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

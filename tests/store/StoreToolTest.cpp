@@ -15,6 +15,7 @@
 #include "platform/base/Files.h"
 #include "shell/ORVDocumentStorage.h"
 #include "store/StoreTestSupport.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

@@ -22,6 +22,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"

@@ -6,6 +6,7 @@
 
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 
 namespace orvtest {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 
 extern char** environ;

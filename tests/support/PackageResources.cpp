@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BuildPaths.h"
+
 namespace orvtest {
 
 namespace {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 
 extern char** environ;
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "platform/base/Files.h"
+#include "support/BuildPaths.h"
 
 namespace orvtest {
 

@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/BuildPaths.h"
 #include "userdata/ui/ORVLegacyImportOverlay.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListService.h"

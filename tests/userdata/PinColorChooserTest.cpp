@@ -14,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "userdata/ui/ORVPinColorChooser.h"
 

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/BuildPaths.h"
+
 extern char** environ;
 
 namespace multidevice {

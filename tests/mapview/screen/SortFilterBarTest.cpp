@@ -37,6 +37,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+#include "support/BuildPaths.h"
 
 namespace mapscreentest {
 namespace {

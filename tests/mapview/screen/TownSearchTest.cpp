@@ -34,6 +34,7 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 
 namespace mapscreentest {

@@ -17,6 +17,7 @@
 #include "mapview/view/ORVMercatorToScreenProjection.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/BuildPaths.h"
 #include "support/ProgramRun.h"
 
 namespace mapviewtest {

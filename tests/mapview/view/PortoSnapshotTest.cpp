@@ -49,6 +49,7 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/BuildPaths.h"
 #include "support/PortoCity.h"
 #include "support/TempDir.h"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/gfx/Font.h"
+#include "support/BuildPaths.h"
 
 namespace gfxtest {
 

@@ -6,6 +6,7 @@
 #include "platform/base/Paths.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace webviewtest {

@@ -20,6 +20,7 @@
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/BuildPaths.h"
 #include "support/PackageResources.h"
 
 namespace gfx {
