@@ -1,8 +1,6 @@
 #include "platform/gfx/BitmapContext.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,10 +13,9 @@
 #include <vector>
 
 #include <cairo.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/gfx/TextLayoutImpl.h"
 
@@ -52,36 +49,11 @@ struct BitmapContext::Impl {
 
 namespace {
 
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
-#endif
-
-// Cleared when the system refuses: a kernel before 5.14 knows no such advice.
-std::atomic<bool> populateWorks{true};
-
-// Maps in, at once, the memory pages wholly inside a new block of pixels
-// (bitmaps are large): one call instead of a page fault for every 4 KB page
-// at the first drawing, which on the virtual machines this runs on saves
-// about a third of the processor time of a new page. Pages in memory
-// already (a block the heap reuses) stay as they are; where the system
-// cannot, nothing happens.
+// Maps in the pages of a new block of pixels at once (bitmaps are large):
+// pages the block reuses from an earlier one stay as they are.
 void prefault(PixelVector& pixels) noexcept {
   const std::size_t bytes = pixels.size() * sizeof(std::uint32_t);
-  if (bytes < 256 * 1024 || !populateWorks.load(std::memory_order_relaxed)) return;
-  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  if (page == 0 || (page & (page - 1)) != 0) return;
-  // Only whole pages of the block: the pages it shares with its neighbours
-  // are theirs as much as its own.
-  const auto start = reinterpret_cast<std::uintptr_t>(pixels.data());
-  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (start + bytes) & ~(page - 1);
-  if (end <= first) return;
-  if (madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) != 0 &&
-      (errno == EINVAL || errno == ENOSYS)) {
-    populateWorks.store(false, std::memory_order_relaxed);
-  }
+  if (bytes >= 256 * 1024) base::mapInWholePages(pixels.data(), bytes);
 }
 
 cairo_matrix_t toCairo(const AffineTransform& t) {

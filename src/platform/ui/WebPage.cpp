@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,14 +21,13 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 #include <litehtml/litehtml.h>
 #include <litehtml/url.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -966,26 +964,11 @@ class ParseMemory {
   // than it would. Nothing is written: the blocks' contents stay as they
   // are. Where the system cannot, nothing happens.
   static void mapIn(std::vector<void*> blocks, std::size_t blockBytes, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-    constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
-#endif
-    // Cleared when the system refuses: a kernel before 5.14 knows no such
-    // advice.
-    static std::atomic<bool> works{true};
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    if (!works.load(std::memory_order_relaxed) || page == 0 || (page & (page - 1)) != 0) return;
     std::sort(blocks.begin(), blocks.end());
     const auto mapRun = [&](std::uintptr_t start, std::uintptr_t end) {
-      const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-      const std::uintptr_t last = std::min(end & ~(page - 1), first + (bytes & ~(page - 1)));
-      if (last <= first) return;
-      if (::madvise(reinterpret_cast<void*>(first), last - first, kPopulateWrite) != 0 &&
-          (errno == EINVAL || errno == ENOSYS)) {
-        works.store(false, std::memory_order_relaxed);
-      }
-      bytes -= last - first;
+      const std::size_t run = std::min<std::size_t>(end - start, bytes);
+      base::mapInWholePages(reinterpret_cast<void*>(start), run);
+      bytes -= run;
     };
     // The allocator's header between two adjacent blocks.
     constexpr std::uintptr_t kGap = 64;
