@@ -24,6 +24,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/desktop/DesktopWindow.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
@@ -229,6 +230,9 @@ json idleState(const DesktopWindow* window) {
   const double untilTimer = base::RunLoop::main().secondsUntilNextTimer();
   if (untilTimer >= 0 && untilTimer <= kSoonSeconds) busy.push_back("a timer due soon");
   if (window && !window->frameIsCurrent()) busy.push_back("a frame to draw");
+  // A delayed fade (the map's scale and attribution) changes the picture
+  // later by itself.
+  if (ui::detail::delayedAnimationsPending()) busy.push_back("a delayed animation");
   for (ui::Window* w : visibleWindows()) {
     if (w->needsLayout()) busy.push_back("layout");
     for (const auto& v : ui::testing::findViews<ui::View>(

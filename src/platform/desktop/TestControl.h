@@ -51,7 +51,8 @@ class DesktopWindow;
 //                                   (an image or a reply fetched or
 //                                   decoded) is queued or running, the
 //                                   frame shown is current (no pending layout
-//                                   or drawing) and every tiled layer on
+//                                   or drawing), no delayed animation waits
+//                                   to change it, and every tiled layer on
 //                                   screen has its tiles in sight; "busy":
 //                                   what is not idle
 // View X is the frontmost view on screen with that identifier. Requests are

@@ -201,6 +201,10 @@ void noteAnimatableChange(View& view, const char* property) {
   if (gRecorder) openBlocks().back().changes.push_back({view.self<View>(), &view, property});
 }
 
+bool delayedAnimationsPending() {
+  return !pendingAnimations().empty();
+}
+
 void cancelDelayedAnimations(View& view) {
   for (const auto& animation :
        std::vector<std::shared_ptr<DelayedAnimation>>(pendingAnimations())) {

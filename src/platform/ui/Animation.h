@@ -76,6 +76,9 @@ namespace detail {
 void noteAnimatableChange(View& view, const char* property);
 // Drops the changes of delayed animations still waiting for the view.
 void cancelDelayedAnimations(View& view);
+// Delayed animations whose changes have not yet taken effect: the picture
+// will change with no input.
+bool delayedAnimationsPending();
 // The animation block being run (null outside one).
 AnimationRecord* currentAnimation();
 }  // namespace detail
