@@ -45,15 +45,22 @@
 //   bench/placedetail_article_bench --article-page-open=FILE-URL
 // opens one page as BM_OpenArticle does and prints its times and peak.
 //
+//   bench/placedetail_article_bench --article-page-digest
+// opens the page as BM_OpenArticle does, waits for its pictures, and prints
+// a digest of the whole page drawn screen by screen (320 x 568), so that two
+// builds can be shown to draw the same page.
+//
 //   bench/placedetail_article_bench --write-article-page=DIR
 // writes the page with its local pictures into DIR (remote pictures point
 // at a closed port) and the article archive DIR/wikipedia_9001_en.zip.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,6 +104,7 @@ constexpr double kOpenTimeoutSeconds = 600;
 const char* const kOpenFlag = "--article-page-open=";
 const char* const kIdleFlag = "--article-page-idle=";
 const char* const kWriteFlag = "--write-article-page=";
+const char* const kDigestFlag = "--article-page-digest";
 
 double processSeconds() {
   timespec t{};
@@ -220,7 +228,10 @@ std::string readableDirectory(const std::string& fileURL) {
 // until nothing happens for kQuietSeconds. Nothing here waits on a
 // synchronous call, so a view that parses, lays out or fetches on other
 // threads and hands the result to the main loop is measured the same way.
-Opened openPage(const std::string& url, bool settle) {
+// `settled`, when given, is called with the view and the screen's bitmap once
+// the page has settled.
+Opened openPage(const std::string& url, bool settle,
+                const std::function<void(ui::WebView&, gfx::BitmapContext&)>& settled = {}) {
   Opened opened;
   base::RunLoop& loop = base::RunLoop::main();
   loop.setTaskObserver([&opened](const base::RunLoop::TaskDuration& d) {
@@ -296,6 +307,7 @@ Opened openPage(const std::string& url, bool settle) {
   // The part in view drawn again with its pictures, as a window redraws the
   // view when they come.
   if (settle) view->drawHierarchy(*screen);
+  if (settled) settled(*view, *screen);
   opened.content = view->contentSize();
   opened.pageScale = view->pageScale();
   loop.setTaskObserver(nullptr);
@@ -547,6 +559,42 @@ int writePage(const std::string& directory) {
   return 0;
 }
 
+// Prints the number of screens of the whole page, its size and a digest of
+// their pixels (FNV-1a over each screen's rows in turn).
+int printDigest() {
+  if (!setting().problem.empty()) {
+    std::fprintf(stderr, "%s\n", setting().problem.c_str());
+    return 1;
+  }
+  std::uint64_t digest = 1469598103934665603ull;
+  int screens = 0;
+  const Opened opened = openPage(
+      setting().url("Lusarnia.html"), true, [&](ui::WebView& view, gfx::BitmapContext& screen) {
+        const double height = view.contentSize().height;
+        for (double y = 0; y < height; y += kPhoneHeight, ++screens) {
+          view.setContentOffset({0, y});
+          screen.clearAll();
+          view.drawHierarchy(screen);
+          const std::uint8_t* pixels = screen.pixelData();
+          const std::size_t rowBytes = static_cast<std::size_t>(kPhoneWidth) * 4;
+          for (int row = 0; row < static_cast<int>(kPhoneHeight); ++row) {
+            const std::uint8_t* at = pixels + static_cast<std::size_t>(row) * screen.bytesPerRow();
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+              digest = (digest ^ at[i]) * 1099511628211ull;
+            }
+          }
+        }
+      });
+  if (!opened.problem.empty()) {
+    std::fprintf(stderr, "the page did not open: %s\n", opened.problem.c_str());
+    return 1;
+  }
+  std::printf("screens %d size %.0f x %.0f scale %.4f digest %016llx\n", screens,
+              opened.content.width, opened.content.height, opened.pageScale,
+              static_cast<unsigned long long>(digest));
+  return 0;
+}
+
 bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -563,6 +611,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && startsWith(argv[1], kIdleFlag)) {
     return childMain(argv[1] + std::strlen(kIdleFlag), false);
   }
+  if (argc == 2 && std::strcmp(argv[1], kDigestFlag) == 0) return printDigest();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
