@@ -14,7 +14,9 @@
 //                                      finish callback)
 //                     whole_layout_ms  load call to the last change of the
 //                                      page's size (pictures included; the
-//                                      first screen when it never changes)
+//                                      first screen when it never changes);
+//                                      whole_layout_wall_ms the same in
+//                                      elapsed time
 //                     finish_ms        load call to the finish callback (the
 //                                      whole page's text laid out and shown)
 //                     settled_ms       load call to the last main-loop task,
@@ -206,6 +208,7 @@ struct Opened {
   double firstScreen = 0;  // processor seconds
   double firstScreenWall = 0;
   double wholeLayout = 0;
+  double wholeLayoutWall = 0;
   double finish = 0;  // processor seconds to the finish callback
   double settled = 0;
   double longestTask = 0;  // wall seconds
@@ -288,6 +291,7 @@ Opened openPage(const std::string& url, bool settle,
     return opened;
   }
   opened.wholeLayout = processSeconds() - start;
+  opened.wholeLayoutWall = wallSeconds() - startWall;
 
   ui::Size size = view->contentSize();
   double lastWork = wallSeconds();
@@ -298,6 +302,7 @@ Opened openPage(const std::string& url, bool settle,
       if (view->contentSize() != size) {
         size = view->contentSize();
         opened.wholeLayout = processSeconds() - start;
+        opened.wholeLayoutWall = wallSeconds() - startWall;
       }
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -357,6 +362,7 @@ void BM_OpenArticle(benchmark::State& state) {
   state.counters["first_screen_wall_ms"] = opened.firstScreenWall * 1e3;
   firstScreenSeconds = opened.firstScreen;
   state.counters["whole_layout_ms"] = opened.wholeLayout * 1e3;
+  state.counters["whole_layout_wall_ms"] = opened.wholeLayoutWall * 1e3;
   state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
   state.counters["finish_ms"] = opened.finish * 1e3;
   state.counters["settled_ms"] = opened.settled * 1e3;
@@ -417,6 +423,7 @@ struct ChildFigures {
   double peakMb = -1;
   double firstScreenMs = -1;
   double wholeLayoutMs = -1;
+  double wholeLayoutWallMs = -1;
   double warmMs = 0;
 };
 
@@ -431,18 +438,20 @@ ChildFigures runChild(const std::string& flag) {
   FILE* child = ::popen(command.c_str(), "r");
   if (!child) return figures;
   char line[256];
-  double kb = -1, firstScreen = -1, wholeLayout = -1, warm = 0;
+  double kb = -1, firstScreen = -1, wholeLayout = -1, wholeLayoutWall = -1, warm = 0;
   while (std::fgets(line, sizeof line, child)) {
     double value = 0;
     if (std::sscanf(line, "warm_cpu_ms %lf", &value) == 1) warm = value;
     if (std::sscanf(line, "peak_kb %lf", &value) == 1) kb = value;
     if (std::sscanf(line, "first_screen_cpu_ms %lf", &value) == 1) firstScreen = value;
     if (std::sscanf(line, "whole_layout_cpu_ms %lf", &value) == 1) wholeLayout = value;
+    if (std::sscanf(line, "whole_layout_wall_ms %lf", &value) == 1) wholeLayoutWall = value;
   }
   if (::pclose(child) != 0) return figures;
   figures.peakMb = kb > 0 ? kb / 1024 : -1;
   figures.firstScreenMs = firstScreen;
   figures.wholeLayoutMs = wholeLayout;
+  figures.wholeLayoutWallMs = wholeLayoutWall;
   figures.warmMs = warm;
   return figures;
 }
@@ -477,7 +486,7 @@ void BM_FirstArticleAfterStart(benchmark::State& state) {
     return;
   }
   constexpr int kRuns = 3;
-  std::vector<double> firstScreens, wholeLayouts, warms;
+  std::vector<double> firstScreens, wholeLayouts, wholeLayoutWalls, warms;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
       const ChildFigures figures = runChild(kOpenFlag);
@@ -487,6 +496,7 @@ void BM_FirstArticleAfterStart(benchmark::State& state) {
       }
       firstScreens.push_back(figures.firstScreenMs);
       wholeLayouts.push_back(figures.wholeLayoutMs);
+      wholeLayoutWalls.push_back(figures.wholeLayoutWallMs);
       warms.push_back(figures.warmMs);
     }
   }
@@ -499,6 +509,7 @@ void BM_FirstArticleAfterStart(benchmark::State& state) {
       *std::max_element(firstScreens.begin(), firstScreens.end());
   state.counters["goal_first_screen_ms"] = kGoalFirstScreenMs;
   state.counters["whole_layout_ms"] = median(wholeLayouts);
+  state.counters["whole_layout_wall_ms"] = median(wholeLayoutWalls);
   state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
   state.counters["warm_cpu_ms"] = median(warms);
 }
@@ -524,8 +535,8 @@ int childMain(const std::string& url, bool open) {
   if (open) {
     const Opened opened = openPage(url, true);
     if (opened.problem.empty()) {
-      std::printf("first_screen_cpu_ms %.0f\nwhole_layout_cpu_ms %.0f\n", opened.firstScreen * 1e3,
-                  opened.wholeLayout * 1e3);
+      std::printf("first_screen_cpu_ms %.0f\nwhole_layout_cpu_ms %.0f\nwhole_layout_wall_ms %.0f\n",
+                  opened.firstScreen * 1e3, opened.wholeLayout * 1e3, opened.wholeLayoutWall * 1e3);
     } else {
       std::fprintf(stderr, "the page did not open: %s\n", opened.problem.c_str());
       status = 1;
