@@ -29,9 +29,14 @@ TextWidthCache& TextWidthCache::shared() {
 }
 
 double TextWidthCache::width(std::string_view text, const UIFont& font) {
-  TextStyle style;
-  style.font = font;
-  if (text.size() > kMaxCachedBytes || capacity_ == 0) return measureText(text, style).width;
+  // The style (a copy of the font and its family's name) is made only for a
+  // text that is measured: most calls find the width kept.
+  const auto measure = [&] {
+    TextStyle style;
+    style.font = font;
+    return measureText(text, style).width;
+  };
+  if (text.size() > kMaxCachedBytes || capacity_ == 0) return measure();
   thread_local std::string key;
   makeKey(key, text, font);
   {
@@ -44,7 +49,7 @@ double TextWidthCache::width(std::string_view text, const UIFont& font) {
   }
   // Measured without the cache's lock: Pango has its own, and a second
   // thread measuring the same text meanwhile only repeats the work.
-  const double measured = measureText(text, style).width;
+  const double measured = measure();
   base::MutexLock lock(mutex_);
   if (index_.count(key)) return measured;
   entries_.push_front({key, measured});

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -1093,9 +1094,15 @@ class WebPage::Container final : public litehtml::document_container {
     // vectors of a few megabytes each.
     // (A little more: pictures that arrived add a few parts.)
     const auto room = [](std::size_t last) { return last + last / 8; };
-    drawing_->entries.reserve(room(lastRecorded_.entries));
-    drawing_->texts.reserve(room(lastRecorded_.texts));
-    drawing_->characters.reserve(room(lastRecorded_.characters));
+    // A page recorded for the first time since its parse (or since its rest
+    // was parsed) draws about the words its text holds, each an entry: room
+    // for them made at once, a little more than they are, so that it is kept
+    // as it is.
+    const std::size_t words = parsedWords_ + parsedWords_ / 32;
+    drawing_->entries.reserve(std::max(room(lastRecorded_.entries), words + parsedWords_ / 16));
+    drawing_->texts.reserve(std::max(room(lastRecorded_.texts), words));
+    drawing_->characters.reserve(
+        std::max(room(lastRecorded_.characters), parsedWordBytes_ + parsedWordBytes_ / 32));
     drawing_->backgrounds.reserve(room(lastRecorded_.backgrounds));
     drawing_->borders.reserve(room(lastRecorded_.borders));
     recording_ = drawing_.get();
@@ -1127,6 +1134,21 @@ class WebPage::Container final : public litehtml::document_container {
     std::size_t borders = 0;
   };
   RecordedCounts lastRecorded_;
+  // The words of the page's text as the engine split it, and their bytes:
+  // what a first recording draws, about.
+  std::size_t parsedWords_ = 0;
+  std::size_t parsedWordBytes_ = 0;
+  void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                  const std::function<void(const litehtml::tchar_t*)>& on_space) override {
+    litehtml::document_container::split_text(
+        text,
+        [&](const litehtml::tchar_t* word) {
+          ++parsedWords_;
+          parsedWordBytes_ += std::strlen(word);
+          on_word(word);
+        },
+        on_space);
+  }
 
   std::vector<PageFont> fonts_;
 
@@ -2019,6 +2041,8 @@ class WebPage::Container final : public litehtml::document_container {
   }
   // Drops the document and what was found in it, before it is parsed anew.
   void forgetDocument() {
+    parsedWords_ = 0;
+    parsedWordBytes_ = 0;
     pictures_.clear();
     boxes_.clear();
     tableRows_.clear();
