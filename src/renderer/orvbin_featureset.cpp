@@ -330,8 +330,7 @@ bool orvbin_featureset::initTile(int tileIndex, int zoom, std::int32_t originX,
   subTileMask_ = subTileMask;
   cursor_ = 0;
   endOffset_ = 0;
-  block_.clear();
-  block_.shrink_to_fit();
+  blockBytes_ = 0;
   if (!header_) return false;
   const orvbin_grid& g = grid();
   if (static_cast<std::uint32_t>(g.lastTileIndex) < static_cast<std::uint32_t>(tileIndex)) {
@@ -372,24 +371,28 @@ bool orvbin_featureset::initTile(int tileIndex, int zoom, std::int32_t originX,
                                << " is too short for its zoom end table";
     return false;
   }
-  block_.resize(static_cast<std::size_t>(blockSize));
-  if (!source_->readAt(static_cast<std::uint64_t>(blockOffset), block_.size(), block_.data())) {
+  if (block_.size() < static_cast<std::size_t>(blockSize)) {
+    block_.clear();  // nothing of the old block to copy
+    block_.resize(static_cast<std::size_t>(blockSize));
+  }
+  if (!source_->readAt(static_cast<std::uint64_t>(blockOffset), static_cast<std::size_t>(blockSize),
+                       block_.data())) {
     ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": the block of tile " << tileIndex
                                << " cannot be read";
-    block_.clear();
     return false;
   }
+  blockBytes_ = static_cast<std::size_t>(blockSize);
 
-  orvbin_cursor t(block_.data(), block_.size());
+  orvbin_cursor t(block_.data(), blockBytes_);
   t.seek(static_cast<std::size_t>(tableZoom - g.minZoom) * 4);
   std::int32_t end = 0;
   t.readI32(end);
-  if (end < static_cast<std::int64_t>(tableSize) || static_cast<std::size_t>(end) > block_.size()) {
+  if (end < static_cast<std::int64_t>(tableSize) || static_cast<std::size_t>(end) > blockBytes_) {
     ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": tile " << tileIndex
                                << " has the zoom " << tableZoom << " end offset " << end
-                               << " outside its block of " << block_.size() << " bytes";
+                               << " outside its block of " << blockBytes_ << " bytes";
     end = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(end, static_cast<std::int64_t>(tableSize), blockSize));
   }
@@ -402,8 +405,8 @@ bool orvbin_featureset::initTile(int tileIndex, int zoom, std::int32_t originX,
 }
 
 std::unique_ptr<feature> orvbin_featureset::next() {
-  while (!block_.empty() && cursor_ + 4 < endOffset_) {
-    orvbin_cursor c(block_.data(), block_.size());
+  while (blockBytes_ != 0 && cursor_ + 4 < endOffset_) {
+    orvbin_cursor c(block_.data(), blockBytes_);
     c.seek(cursor_);
     std::int32_t fid = 0;
     std::uint32_t recordLength = 0;

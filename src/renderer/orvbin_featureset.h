@@ -179,8 +179,12 @@ class orvbin_featureset {
   std::optional<orvbin_header> header_;
   std::array<bool, 6> languageFlags_{};
 
-  // The loaded block, the read position in it and where the zoom's records end.
+  // The loaded block (the first blockBytes_ of block_, which keeps the
+  // largest block read so far for the next tile: a new buffer for every tile
+  // was filled with zeros and faulted in afresh), the read position in it
+  // and where the zoom's records end.
   std::vector<std::uint8_t> block_;
+  std::size_t blockBytes_ = 0;
   std::size_t cursor_ = 0;
   std::size_t endOffset_ = 0;
   std::int32_t originX_ = 0;

@@ -411,6 +411,54 @@ TEST_F(OrvbinReader, RecordRunningPastItsBlockEndsTheBlock) {
   EXPECT_EQ(fids(drain(*reader)), (std::vector<std::uint32_t>{3})) << "other tiles are whole";
 }
 
+// The reader keeps its block buffer from tile to tile: a smaller block read
+// after a larger one ends where its own bytes end, never in what is left of
+// the larger one.
+TEST_F(OrvbinReader, ASmallerBlockAfterALargerOneEndsAtItsOwnEnd) {
+  OrvbinFile file = twoByTwo();
+  for (std::int32_t fid = 1; fid <= 40; ++fid) {
+    OrvbinRecord r = pointRecord(fid);
+    r.strings[7] = std::string(40, 'a');
+    file.tiles[0].records.push_back(r);
+  }
+  OrvbinRecord small = pointRecord(50);
+  small.strings[7] = "SMALL";
+  file.tiles[1].records = {small};
+  const std::string good = orvbinBytes(file);
+  const std::size_t table = static_cast<std::size_t>(readI32(good, 69 + 7));
+  const auto smallBlock = static_cast<std::size_t>(readI32(good, table + 8));
+  const std::int32_t smallSize = readI32(good, table + 12);
+  ASSERT_GT(readI32(good, table + 4), 4 * smallSize) << "tile 0 has the larger block";
+
+  std::string longRecord = good;
+  // Before the name: fid (4), recordLength (1), mask (2), geometryLength,
+  // ruleGroupId, kind, flags and the name's length (1 each).
+  longRecord[offsetOf(longRecord, "SMALL") - 8] = 0x7F;  // 127 bytes: past its block
+  std::string farEnd = good;
+  patchI32(farEnd, smallBlock + (13 - 10) * 4, smallSize + 200);  // a zoom end past its block
+
+  struct Case {
+    const char* tag;
+    const std::string* bytes;
+    std::vector<std::uint32_t> fids;
+  };
+  const Case cases[] = {
+      {"a record running past its block", &longRecord, {}},
+      {"a zoom end past its block", &farEnd, {50}},
+  };
+  for (const Case& c : cases) {
+    auto reader = orvbin_featureset::fromBytes(*c.bytes);
+    ASSERT_TRUE(reader->initTile(0, 13, 0, 0, 0)) << c.tag;
+    EXPECT_EQ(drain(*reader).size(), 40u) << c.tag;
+    renderertest::LogLines logs;
+    ASSERT_TRUE(reader->initTile(1, 13, 0, 0, 0)) << c.tag;
+    EXPECT_EQ(fids(drain(*reader)), c.fids) << c.tag;
+    EXPECT_EQ(logs.lines().size(), 1u) << c.tag;
+    ASSERT_TRUE(reader->initTile(0, 13, 0, 0, 0)) << c.tag;
+    EXPECT_EQ(drain(*reader).size(), 40u) << c.tag << ": the larger block again, whole";
+  }
+}
+
 TEST_F(OrvbinReader, WhollyOutsideGeometriesAreDroppedAboveTheBaseZoom) {
   OrvbinFile file = twoByTwo();
   const std::int32_t side = 489197;  // steps of one base tile at 1 cm

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,8 +18,85 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
 #endif
 
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;       // Linux 6.1 and later
+#endif
+
 // Cleared when the system refuses: a kernel before 5.14 knows no such advice.
 std::atomic<bool> populateWorks{true};
+
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+// The allocator reserves each per-thread heap as 64 MB of address space, of
+// which the part in use is readable and writable and the rest reserved.
+constexpr std::uintptr_t kThreadHeapSpan = std::uintptr_t{64} << 20;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_MEMORY_SANITIZED 1
+#endif
+
+// One line of /proc/self/maps: an anonymous mapping has no file (inode 0).
+struct Mapping {
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  char perms[5] = {};
+  bool anonymous = false;
+};
+
+bool parseMapping(const char* line, Mapping& m) {
+  std::uintmax_t start = 0;
+  std::uintmax_t end = 0;
+  std::uintmax_t offset = 0;
+  std::uintmax_t inode = 0;
+  char device[16] = {};
+  int pathAt = 0;
+  if (std::sscanf(line, "%jx-%jx %4s %jx %15s %ju %n", &start, &end, m.perms, &offset, device,
+                  &inode, &pathAt) < 6) {
+    return false;
+  }
+  m.start = static_cast<std::uintptr_t>(start);
+  m.end = static_cast<std::uintptr_t>(end);
+  m.anonymous = inode == 0 && (line[pathAt] == '\0' || line[pathAt] == '\n');
+  return true;
+}
+
+// The address range of the per-thread heap that holds `at`: its writable
+// part and the reserved part right after it, together at most 64 MB. False
+// when `at` lies elsewhere (the first thread's heap, a file, a sanitizer's
+// memory).
+bool threadHeapAround(std::uintptr_t at, std::uintptr_t& start, std::uintptr_t& end) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return false;
+  char line[512];
+  bool found = false;
+  Mapping heap;
+  while (std::fgets(line, sizeof line, maps)) {
+    Mapping m;
+    if (!parseMapping(line, m)) continue;
+    if (!found) {
+      if (m.start <= at && at < m.end) {
+        if (!m.anonymous || m.perms[0] != 'r' || m.perms[1] != 'w') break;
+        heap = m;
+        found = true;
+      }
+      continue;
+    }
+    // The reserve follows the writable part without a gap.
+    if (m.start == heap.end && m.anonymous && m.perms[0] == '-' && m.perms[1] == '-') {
+      heap.end = m.end;
+    }
+    break;
+  }
+  std::fclose(maps);
+  if (!found) return false;
+  // The allocator's per-thread heaps start at a 64 MB boundary and never
+  // span more; anything else is not one.
+  if (heap.start % kThreadHeapSpan != 0 || heap.end - heap.start > kThreadHeapSpan) return false;
+  start = heap.start;
+  end = heap.end;
+  return true;
+}
 
 }  // namespace
 
@@ -33,6 +112,25 @@ void mapInWholePages(void* start, std::size_t bytes) noexcept {
       (errno == EINVAL || errno == ENOSYS)) {
     populateWorks.store(false, std::memory_order_relaxed);
   }
+}
+
+void backThreadHeapWithLargePages() noexcept {
+#if defined(__GLIBC__) && !defined(ORV_MEMORY_SANITIZED)
+  // A small block of the thread's own heap tells where that heap lies.
+  void* probe = std::malloc(64);
+  if (!probe) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(probe);
+  std::free(probe);
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  if (!threadHeapAround(at, start, end)) return;
+  if (madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0) return;
+  // The heap's first 2 MB already holds a few 4 KB pages (the allocator's
+  // own records, the thread's first blocks), and a page table with 4 KB pages
+  // stays one until gathered: gather it now, or every other 4 KB of it would
+  // fault one by one.
+  if (end - start >= kLargePage) madvise(reinterpret_cast<void*>(start), kLargePage, kCollapse);
+#endif
 }
 
 }  // namespace base

@@ -13,4 +13,17 @@ namespace base {
 // 5.14), nothing happens, and it is not asked again.
 void mapInWholePages(void* start, std::size_t bytes) noexcept;
 
+// Asks the system to back the calling thread's own heap (the allocator's
+// arena of a thread other than the first) with 2 MB pages. A new thread's
+// arena starts without pages in memory, and a thread that allocates a few
+// megabytes in its first work (a map tile's features, paths and bitmaps)
+// otherwise pays a page fault for every 4 KB of it; on the virtual machines
+// this runs on, that was a third of a first map frame's drawing time. The
+// pages of the heap the thread already uses are gathered into one 2 MB page
+// at once. Costs up to 2 MB of memory more than the thread uses per 64 MB
+// heap. Does nothing where the heap is not the allocator's own per-thread
+// heap (the first thread's, a sanitizer's), where large pages are off, or on
+// a kernel before 6.1 (the gathering only). Any thread; call it once, early.
+void backThreadHeapWithLargePages() noexcept;
+
 }  // namespace base

@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
@@ -248,6 +249,9 @@ void TiledLayer::startThreadsIfNeeded() {
     threads_.emplace_back([shared = shared_, i] {
       const std::string name = "orvane tiles " + std::to_string(i);
       pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      // A tile's drawing fills a few megabytes of the thread's new heap at
+      // once; in 2 MB pages it faults a few times instead of a thousand.
+      base::backThreadHeapWithLargePages();
       drawingThreadMain(shared);
     });
   }
