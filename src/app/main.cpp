@@ -236,9 +236,9 @@ int run(int argc, char** argv) {
   }
   const bool headless = cl.has("headless") || !desktop::DesktopWindow::displayAvailable();
   if (!headless) {
-    // Before the threads below: starting the display's video can fork a
-    // helper, which a lock another thread holds at that moment would leave
-    // stuck. A failure shows when the window opens.
+    // Before the threads below: starting the display's video sets the
+    // environment for a moment, which a thread reading it then could see
+    // half-changed. A failure shows when the window opens.
     (void)desktop::DesktopWindow::startVideo(desktop::DesktopWindowOptions{});
   }
   // The settings go to the disk on a thread of their own: the main thread,

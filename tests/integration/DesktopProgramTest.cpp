@@ -4,6 +4,7 @@
 // window (as a window manager asks) ends the program cleanly, with the tiles it drew written to
 // its tile cache.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,42 @@ TEST_F(DesktopProgramWindow, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenI
     }
   }
   EXPECT_GT(tiles, 0) << "no tile was written to the tile cache";
+}
+
+// On a desktop without a session bus (none named, none in the runtime
+// directory) the start forks no dbus-launch to start one: it would cost the
+// start a fork of the whole program, and where dbus-launch is installed leave
+// a bus daemon behind. A dbus-launch of the test's own, first on PATH, notes
+// each run. The search field still takes a key of the X server's keyboard.
+TEST_F(DesktopProgramWindow, AStartWithoutASessionBusLaunchesNoBus) {
+  const std::string bin = dir_.file("bin");
+  const std::string runtime = dir_.file("runtime");
+  const std::string launched = dir_.file("dbus-launch-ran");
+  ASSERT_TRUE(base::files::createDirectories(bin));
+  ASSERT_TRUE(base::files::createDirectories(runtime));
+  {
+    std::ofstream script(bin + "/dbus-launch");
+    script << "#!/bin/sh\necho \"$@\" >> '" << launched << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(bin + "/dbus-launch", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  auto program = startProgram("no-bus.log", {},
+                              {{"DBUS_SESSION_BUS_ADDRESS", ""},
+                               {"XDG_RUNTIME_DIR", runtime},
+                               {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  const auto field = control.frame("map.search");
+  ASSERT_TRUE(field) << control.error();
+  program->click(field->x + field->width / 2, field->y + field->height / 2);
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  program->typeText("Q");
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_TRUE(contains(control.texts("map.search"), "Q"))
+      << "the typed letter is not in the search field";
+  stopProgram(*program);
+  EXPECT_FALSE(std::filesystem::exists(launched))
+      << "dbus-launch ran: " << base::files::readFile(launched).value_or("");
 }
 
 // A tablet's screen (768 x 1024 points, 1536 x 2048 pixels at its scale) on a

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -79,6 +81,17 @@ double fittingScale(double preferred, ui::Size points) {
   return scale;
 }
 
+// Whether D-Bus finds a session bus without starting one: the environment
+// names its address, or the user's runtime directory holds its socket.
+bool sessionBusNamed() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat socket {};
+  return ::stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+}
+
 }  // namespace
 
 bool DesktopWindow::displayAvailable() {
@@ -107,8 +120,25 @@ base::Status DesktopWindow::startVideo(const DesktopWindowOptions& options) {
   // The program keeps running its own loop; SDL must not turn a signal into
   // a quit event behind its back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A desktop program leaves the screen saver to the desktop (SDL holds it
+  // off by default, for games and players): no call to the session bus and
+  // no X request at each start to hold it off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL connects to the session bus at its first start whatever the hints say
+  // (input methods such as IBus speak through it). With no bus named, D-Bus
+  // would fork the whole program to run dbus-launch for the display, which
+  // fails where there is none (a virtual X server, many desktops) and
+  // elsewhere leaves a bus daemon behind: an address D-Bus cannot open makes
+  // it give up at once, and SDL does not try again. Only the first start
+  // touches the environment, before the program's threads; it is put back.
+  static bool firstStart = true;
+  const bool withoutBus = firstStart && !sessionBusNamed();
+  firstStart = false;
+  if (withoutBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // Counted: the window's end quits SDL whole.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (withoutBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (started != 0) {
     return base::Status::failure(std::string("cannot open the display: ") + SDL_GetError());
   }
   return {};

@@ -111,10 +111,9 @@ class DesktopWindow : public base::RunLoopWaiter {
   static base::Result<std::unique_ptr<DesktopWindow>> open(const DesktopWindowOptions& options);
   // Starts SDL's video with the hints of `options`, as open() does first; an
   // open() after it finds the video started. A program calls it before it
-  // starts threads of its own: starting the video can fork a helper (D-Bus's
-  // autolaunch of a session bus when none is named), and a child forked while
-  // another thread holds a lock (the allocator's) can wait for it forever,
-  // and the start with it.
+  // starts threads of its own: the first start sets the environment for a
+  // moment (so that D-Bus forks no helper to start a session bus when none is
+  // named), which another thread reading it then could see half-changed.
   static base::Status startVideo(const DesktopWindowOptions& options);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
