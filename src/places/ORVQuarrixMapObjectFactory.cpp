@@ -243,6 +243,53 @@ std::optional<std::string> shownCategoryName(const ORVMapObjectCategoriesIndexab
   return category.categoryName();
 }
 
+// The values by which two wrapped hits rank by relevance, read once per hit:
+// a search ranks a few hundred hits and keeps kMaxPlaces.
+struct RelevanceKey {
+  bool exactName = false;
+  bool plain = false;  // no typo, and not through a category whose name was only begun
+  std::uint64_t distance = 0;
+  std::uint64_t proximity = 0;
+  std::uint64_t firstMatchedWord = 0;
+  std::uint64_t nbExactWords = 0;
+  double recordScore = 0;
+  std::size_t nameLength = 0;
+};
+
+// `reported`: the category's hit of a hit through a category, else the hit
+// (null: no match values).
+RelevanceKey relevanceKey(const QXHit* reported, bool isTag, bool exactName, double recordScore,
+                          std::size_t nameLength) {
+  RelevanceKey key;
+  key.exactName = exactName;
+  if (reported) {
+    key.distance = reported->distance();
+    key.proximity = reported->proximityDistance();
+    key.firstMatchedWord = reported->firstMatchedWord();
+    key.nbExactWords = reported->nbExactWords();
+  }
+  key.plain = key.distance == 0 && !(isTag && key.nbExactWords == 0);
+  key.recordScore = recordScore;
+  key.nameLength = nameLength;
+  return key;
+}
+
+bool ranksBefore(const RelevanceKey& a, const RelevanceKey& b) {
+  if (a.exactName != b.exactName) return a.exactName;
+  if (a.plain != b.plain) return a.plain;
+  if (a.distance != b.distance) return a.distance < b.distance;
+  if (a.proximity != b.proximity) return a.proximity < b.proximity;
+  if (a.firstMatchedWord != b.firstMatchedWord) return a.firstMatchedWord < b.firstMatchedWord;
+  if (a.nbExactWords != b.nbExactWords) return a.nbExactWords > b.nbExactWords;
+  if (a.recordScore != b.recordScore) return a.recordScore > b.recordScore;
+  return a.nameLength < b.nameLength;
+}
+
+RelevanceKey relevanceKey(const ORVQxHit& hit) {
+  const QXHit* reported = hit.categoryHit() ? hit.categoryHit().get() : hit.hit().get();
+  return relevanceKey(reported, hit.isTag(), hit.exactName(), hit.recordScore(), hit.nameLength());
+}
+
 }  // namespace
 
 ORVQuarrixMapObjectFactory::ORVQuarrixMapObjectFactory()
@@ -280,21 +327,7 @@ bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
   // the places found through a category whose name the typed text only
   // begins ("Monument"); a category named in full ("museum") ranks its
   // places among the names.
-  if (a.exactName() != b.exactName()) return a.exactName();
-  const auto plain = [](const ORVQxHit& hit) {
-    return hit.distance() == 0 && !(hit.isTag() && hit.nbExactWords() == 0);
-  };
-  if (plain(a) != plain(b)) return plain(a);
-  if (a.distance() != b.distance()) return a.distance() < b.distance();
-  if (a.proximityDistance() != b.proximityDistance()) {
-    return a.proximityDistance() < b.proximityDistance();
-  }
-  if (a.firstMatchedWord() != b.firstMatchedWord()) {
-    return a.firstMatchedWord() < b.firstMatchedWord();
-  }
-  if (a.nbExactWords() != b.nbExactWords()) return a.nbExactWords() > b.nbExactWords();
-  if (a.recordScore() != b.recordScore()) return a.recordScore() > b.recordScore();
-  return a.nameLength() < b.nameLength();
+  return ranksBefore(relevanceKey(a), relevanceKey(b));
 }
 
 bool ORVQuarrixMapObjectFactory::compareTextSearchByDistance(
@@ -359,8 +392,6 @@ std::vector<std::shared_ptr<ORVQxHit>>
 ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
     const QXSearchQuery& textQuery, ORVMap& map, const std::optional<device::Location>& location,
     std::int64_t sortCriteria) {
-  std::vector<std::shared_ptr<ORVQxHit>> wrappers;
-  wrappers.reserve(250);
   map.setQuarrixDelegate(searchDelegate_);
   QXSearchQuery query = textQuery;
   if (location) {
@@ -371,27 +402,36 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
   const auto index = map.indexMap();
   IndexWords words;
   const std::vector<std::u16string> typed = words.of(textQuery.strQuery().value_or(""));
-  auto wrap = [&](const std::shared_ptr<QXHit>& hit) {
-    auto wrapper = ORVQxHit::initWithHit(hit);
-    wrapper->setNameLength(nameLength(hit->userData().get()));
-    wrapper->setRecordScore(recordScore(hit->userData().get()));
-    // Only a match without typos can be the name itself.
-    if (hit->distance() == 0 && hit->userData()) {
-      wrapper->setExactName(namedExactly(*hit->userData(), typed, words));
+
+  // Every hit is ranked by values read once; only the hits kept are wrapped.
+  // The results and category hits stay alive until then.
+  struct Candidate {
+    const std::shared_ptr<QXHit>* hit;
+    const std::shared_ptr<QXHit>* categoryHit;  // null for a hit not through a category
+    RelevanceKey key;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(250);
+  std::vector<std::shared_ptr<QXSearchResult>> results;
+  auto addTextHits = [&](std::shared_ptr<QXSearchResult> result) {
+    if (!result) return;
+    for (const auto& hit : result->hits()) {
+      const QXIndexable* record = hit->userData().get();
+      // Only a match without typos can be the name itself.
+      const bool exact = hit->distance() == 0 && record && namedExactly(*record, typed, words);
+      candidates.push_back(Candidate{
+          &hit, nullptr,
+          relevanceKey(hit.get(), false, exact, recordScore(record), nameLength(record))});
     }
-    return wrapper;
+    results.push_back(std::move(result));
   };
 
   // Text hits.
-  if (index) {
-    const auto result = guarded("the place index", [&] { return index->search(query); });
-    if (result) {
-      for (const auto& hit : result->hits()) wrappers.push_back(wrap(hit));
-    }
-  }
+  if (index) addTextHits(guarded("the place index", [&] { return index->search(query); }));
   // Hits through matching categories, each category once.
   std::set<std::string> handledTags;
-  for (const auto& categoryHit : searchForCategoryInMap(textQuery)) {
+  const std::vector<std::shared_ptr<QXHit>> categoryHits = searchForCategoryInMap(textQuery);
+  for (const auto& categoryHit : categoryHits) {
     const auto* category =
         dynamic_cast<const ORVMapObjectCategoriesIndexable*>(categoryHit->userData().get());
     if (!category || !category->tagID() || !handledTags.insert(*category->tagID()).second) {
@@ -405,28 +445,52 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
           static_cast<float>(location->coordinate.latitude),
           static_cast<float>(location->coordinate.longitude), kRadius);
     }
-    const auto result = guarded("the place index", [&] { return index->search(tagQuery); });
+    auto result = guarded("the place index", [&] { return index->search(tagQuery); });
     if (!result) continue;
+    const QXHit* reported = categoryHit ? categoryHit.get() : nullptr;
     for (const auto& hit : result->hits()) {
-      auto wrapper = ORVQxHit::initWithHit(hit);
-      wrapper->setNameLength(nameLength(hit->userData().get()));
-      wrapper->setRecordScore(recordScore(hit->userData().get()));
-      wrapper->setIsTag(true);
-      wrapper->setCategoryHit(categoryHit);
-      wrappers.push_back(std::move(wrapper));
+      const QXIndexable* record = hit->userData().get();
+      candidates.push_back(Candidate{&hit, &categoryHit,
+                                     relevanceKey(reported ? reported : hit.get(), true, false,
+                                                  recordScore(record), nameLength(record))});
     }
+    results.push_back(std::move(result));
   }
   // The user's own places.
-  if (const auto result = searchForUserContentInMapLocation(textQuery, map, location)) {
-    for (const auto& hit : result->hits()) wrappers.push_back(wrap(hit));
-  }
+  addTextHits(searchForUserContentInMapLocation(textQuery, map, location));
   map.setQuarrixDelegate({});
 
+  std::vector<std::size_t> order(candidates.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   if (sortCriteria != 0) {
-    std::stable_sort(wrappers.begin(), wrappers.end(), [](const auto& a, const auto& b) {
-      return compareTextSearchByRelevance(*a, *b);
-    });
-    if (wrappers.size() > kMaxPlaces) wrappers.resize(kMaxPlaces);
+    // Equal hits keep the order in which they were found.
+    const auto before = [&candidates](std::size_t a, std::size_t b) {
+      if (ranksBefore(candidates[a].key, candidates[b].key)) return true;
+      if (ranksBefore(candidates[b].key, candidates[a].key)) return false;
+      return a < b;
+    };
+    if (order.size() > kMaxPlaces) {
+      std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kMaxPlaces),
+                        order.end(), before);
+      order.resize(kMaxPlaces);
+    } else {
+      std::sort(order.begin(), order.end(), before);
+    }
+  }
+
+  std::vector<std::shared_ptr<ORVQxHit>> wrappers;
+  wrappers.reserve(order.size());
+  for (const std::size_t i : order) {
+    const Candidate& candidate = candidates[i];
+    auto wrapper = ORVQxHit::initWithHit(*candidate.hit);
+    wrapper->setNameLength(candidate.key.nameLength);
+    wrapper->setRecordScore(candidate.key.recordScore);
+    wrapper->setExactName(candidate.key.exactName);
+    if (candidate.categoryHit) {
+      wrapper->setIsTag(true);
+      wrapper->setCategoryHit(*candidate.categoryHit);
+    }
+    wrappers.push_back(std::move(wrapper));
   }
   return wrappers;
 }
