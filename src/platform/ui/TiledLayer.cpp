@@ -361,8 +361,8 @@ void TiledLayer::composite(gfx::GraphicsContext& context) {
   const int level = currentLevel();
   // Fewer pixels a point than the screen's (a window shown smaller than the
   // screen): the tiles hold more pixels than they cover, and filtering them
-  // down is most of a frame's work, so each is resampled once and kept.
-  // Drawings at the screen's scale (snapshots) draw the tiles themselves.
+  // down can be most of a frame's work, so such tiles are resampled once and
+  // kept. Drawings at the screen's scale (snapshots) draw the tiles themselves.
   const AffineTransform& ctm = context.ctm();
   const bool resample = ctm.b == 0 && ctm.c == 0 &&
                         std::fabs(ctm.a) < screenPixelsPerViewPoint() * (1 - kLevelEpsilon);
@@ -400,7 +400,12 @@ void TiledLayer::drawKept(gfx::GraphicsContext& context, Kept& kept, const Rect&
   const Point p1 = ctm.apply({rect.maxX(), rect.maxY()});
   const long width = std::lround(std::fabs(p1.x - p0.x));
   const long height = std::lround(std::fabs(p1.y - p0.y));
-  if (width <= 0 || height <= 0 || (width == image.width() && height == image.height())) {
+  // Shrunk to three quarters or less, Cairo filters a picture with a
+  // convolution over several pixels for each one drawn; shrunk less, or
+  // enlarged, it samples bilinearly, which costs a frame little more than a
+  // copy would, and the tile is drawn itself.
+  if (width <= 0 || height <= 0 ||
+      (width * 4 > image.width() * 3 && height * 4 > image.height() * 3)) {
     context.drawImage(image, rect);
     return;
   }

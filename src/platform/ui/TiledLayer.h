@@ -40,9 +40,10 @@ class View;
 // view's drawing (snapshots): coarser levels first as stand-ins, then the
 // current one; finer levels are not shown. A drawing at fewer pixels a point
 // than the screen's scale (a window smaller than the screen) shows each tile
-// through a copy resampled once to the pixels it covers there, kept while it
-// is in sight, so that a frame that only moves or overlays the map copies
-// tiles instead of filtering every one of them again. Compositing also asks for the
+// it shrinks to three quarters or less through a copy resampled once to the
+// pixels the tile covers there, kept while it is in sight, so that a frame
+// that only moves or overlays the map copies tiles instead of filtering every
+// one of them again. Compositing also asks for the
 // tiles in sight that are missing. setNeedsDisplay() makes every drawn tile
 // stale: it is drawn again, and shown until its replacement arrives, so that
 // a redraw never shows a blank frame; clearContents() drops every tile. A
