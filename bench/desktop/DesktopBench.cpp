@@ -1,10 +1,13 @@
 // The map screen over Porto (imported from the OpenStreetMap extract beside
 // the project) in the desktop window, as a phone shows it: 320 x 568 points
-// at screen scale 2, one desktop pixel a pixel, zoom 16 on the Ribeira,
-// drawn by SDL's software renderer under a virtual X server the benchmark
-// starts. The left button is held and the pointer moves 4 pixels (2 points)
-// a step; each step the window handles the move, runs what the main loop
-// has ready and draws the frame.
+// at screen scale 2, zoom 16 on the Ribeira, drawn by SDL's software
+// renderer under a virtual X server the benchmark starts. The argument is
+// the window's desktop pixels a point: 2, one desktop pixel a pixel; 1, a
+// window of fewer pixels than the screen's (as a tablet's on a display too
+// small for it), into which the tiles drawn at the screen's scale are
+// shrunk. The left button is held and the pointer moves 2 points a step;
+// each step the window handles the move, runs what the main loop has ready
+// and draws the frame.
 //   BM_DragWarmTiles  back and forth over 200 points whose tiles are drawn
 //                     and kept: frames cost the snapshot and the texture.
 //   BM_DragColdTiles  each iteration empties the tile layer and the tile
@@ -39,7 +42,7 @@
 namespace {
 
 constexpr double kTimeoutSeconds = 300;
-constexpr int kStepPixels = 4;
+constexpr int kStepPoints = 2;
 
 struct PortoWindow {
   PortoWindow() {
@@ -80,13 +83,23 @@ struct PortoWindow {
       return;
     }
     root = *shown;
-    auto opened = desktop::DesktopWindow::open({"Orvane", 0, true});
+  }
+
+  // The window at `scale` desktop pixels a point, opened anew when it shows
+  // another; false (with the reason in `error`) when it cannot be opened.
+  bool showAt(int scale) {
+    if (!error.empty()) return false;
+    if (window && windowScale == scale) return true;
+    window.reset();
+    auto opened = desktop::DesktopWindow::open({"Orvane", static_cast<double>(scale), true});
     if (!opened) {
       error = opened.error();
-      return;
+      return false;
     }
     window = std::move(*opened);
+    windowScale = scale;
     settle();
+    return true;
   }
 
   ~PortoWindow() {
@@ -139,10 +152,13 @@ struct PortoWindow {
   std::shared_ptr<ORVSearchThread> thread;
   orvtools::MapScreenRoot root;
   std::unique_ptr<desktop::DesktopWindow> window;
+  int windowScale = 0;
 };
 
-PortoWindow& porto() {
+// Porto in a window at `scale` desktop pixels a point; `error` says why not.
+PortoWindow& porto(int scale) {
   static PortoWindow p;
+  p.showAt(scale);
   return p;
 }
 
@@ -150,28 +166,29 @@ PortoWindow& porto() {
 // either side; returns the frames drawn.
 struct Drag {
   explicit Drag(PortoWindow& p) : p(p) {
-    p.push(SDL_MOUSEBUTTONDOWN, x, y);
+    p.push(SDL_MOUSEBUTTONDOWN, x * p.windowScale, y * p.windowScale);
     p.step();
   }
   ~Drag() {
-    p.push(SDL_MOUSEBUTTONUP, x, y);
+    p.push(SDL_MOUSEBUTTONUP, x * p.windowScale, y * p.windowScale);
     p.step();
   }
   void move() {
-    if (x >= 640 - 120 || x <= 120) direction = -direction;
-    x += direction * kStepPixels;
-    p.push(SDL_MOUSEMOTION, x, y);
+    if (x >= 320 - 60 || x <= 60) direction = -direction;
+    x += direction * kStepPoints;
+    p.push(SDL_MOUSEMOTION, x * p.windowScale, y * p.windowScale);
     p.step();
   }
 
   PortoWindow& p;
-  int x = 320;
-  int y = 600;
+  // Points of the window.
+  int x = 160;
+  int y = 300;
   int direction = 1;
 };
 
 void BM_DragWarmTiles(benchmark::State& state) {
-  PortoWindow& p = porto();
+  PortoWindow& p = porto(static_cast<int>(state.range(0)));
   if (!p.error.empty()) {
     state.SkipWithError(p.error.c_str());
     return;
@@ -191,10 +208,16 @@ void BM_DragWarmTiles(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(p.window->frameCount() - before),
                                              benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DragWarmTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_DragWarmTiles)
+    ->ArgName("scale")
+    ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 void BM_DragColdTiles(benchmark::State& state) {
-  PortoWindow& p = porto();
+  PortoWindow& p = porto(static_cast<int>(state.range(0)));
   if (!p.error.empty()) {
     state.SkipWithError(p.error.c_str());
     return;
@@ -215,6 +238,12 @@ void BM_DragColdTiles(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DragColdTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_DragColdTiles)
+    ->ArgName("scale")
+    ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace

@@ -167,13 +167,18 @@ int TiledLayer::levelForScale(double scale) const {
   return std::clamp(k, 0, levelsOfDetail_ - 1);
 }
 
-int TiledLayer::currentLevel() const {
+double TiledLayer::screenPixelsPerViewPoint() const {
   Window* window = view_.window();
   if (!window) return 0;
   const Point p0 = view_.convertPointToView({0, 0}, window);
   const Point p1 = view_.convertPointToView({1, 0}, window);
   const double pointsPerViewPoint = std::hypot(p1.x - p0.x, p1.y - p0.y);
-  return levelForScale(pointsPerViewPoint * Screen::mainScreen().scale());
+  return pointsPerViewPoint * Screen::mainScreen().scale();
+}
+
+int TiledLayer::currentLevel() const {
+  if (!view_.window()) return 0;
+  return levelForScale(screenPixelsPerViewPoint());
 }
 
 Rect TiledLayer::rectOfTile(const Tile& tile) const {
@@ -335,7 +340,7 @@ void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Imag
       ++layer->discardedTiles_;
       return;
     }
-    layer->tiles_[job.tile] = {image, ++layer->showCounter_, job.generation};
+    layer->tiles_[job.tile] = {image, {}, ++layer->showCounter_, job.generation};
     ++layer->drawnTiles_;
     detail::noteScreenChange();
   });
@@ -358,20 +363,79 @@ void TiledLayer::composite(gfx::GraphicsContext& context) {
   if (!visible || visible->isEmpty()) return;
   display();
   const int level = currentLevel();
+  // Fewer pixels a point than the screen's (a window shown smaller than the
+  // screen): the tiles hold more pixels than they cover, and filtering them
+  // down can be most of a frame's work, so such tiles are resampled once and
+  // kept. Drawings at the screen's scale (snapshots) draw the tiles themselves.
+  const AffineTransform& ctm = context.ctm();
+  const bool resample = ctm.b == 0 && ctm.c == 0 &&
+                        std::fabs(ctm.a) < screenPixelsPerViewPoint() * (1 - kLevelEpsilon);
   context.saveGState();
   context.clipToRect(view_.bounds());
+  const std::uint64_t frameStart = showCounter_;
   // Coarser levels first: they stand in for tiles of this level not drawn yet.
   for (int l = levelsOfDetail_ - 1; l >= level; --l) {
     for (auto it = tiles_.lower_bound({l, 0, 0}); it != tiles_.end() && it->first.level == l;
          ++it) {
       const Rect r = rectOfTile(it->first);
       if (!r.intersects(*visible)) continue;
-      context.drawImage(it->second.image, alignedToPixels(r, context.ctm()));
+      drawKept(context, it->second, alignedToPixels(r, context.ctm()), resample);
       it->second.lastShown = ++showCounter_;
     }
   }
   context.restoreGState();
+  // A copy is kept only while its tile is in sight.
+  for (auto& [tile, kept] : tiles_) {
+    if (kept.lastShown <= frameStart) kept.resampled.clear();
+  }
   forgetTilesOutOfSight(tilesInSight());
+}
+
+void TiledLayer::drawKept(gfx::GraphicsContext& context, Kept& kept, const Rect& rect,
+                          bool resample) {
+  const Image& image = kept.image;
+  if (!resample || image.isNull()) {
+    context.drawImage(image, rect);
+    return;
+  }
+  // The pixels the tile covers: its edges lie on pixel boundaries.
+  const AffineTransform& ctm = context.ctm();
+  const Point p0 = ctm.apply({rect.minX(), rect.minY()});
+  const Point p1 = ctm.apply({rect.maxX(), rect.maxY()});
+  const long width = std::lround(std::fabs(p1.x - p0.x));
+  const long height = std::lround(std::fabs(p1.y - p0.y));
+  // Shrunk to three quarters or less, Cairo filters a picture with a
+  // convolution over several pixels for each one drawn; shrunk less, or
+  // enlarged, it samples bilinearly, which costs a frame little more than a
+  // copy would, and the tile is drawn itself.
+  if (width <= 0 || height <= 0 ||
+      (width * 4 > image.width() * 3 && height * 4 > image.height() * 3)) {
+    context.drawImage(image, rect);
+    return;
+  }
+  auto& copies = kept.resampled;
+  auto it = std::find_if(copies.begin(), copies.end(), [&](const Image& copy) {
+    return copy.width() == width && copy.height() == height;
+  });
+  if (it == copies.end()) {
+    // Filtered as the tile itself would be drawn into those pixels.
+    auto bitmap = gfx::BitmapContext::create(
+        static_cast<int>(width), static_cast<int>(height),
+        image.hasAlpha() ? gfx::BitmapFormat::PremultipliedRGBA : gfx::BitmapFormat::RGBX);
+    if (!bitmap) {
+      context.drawImage(image, rect);
+      return;
+    }
+    bitmap->drawImage(image, Rect(0, 0, static_cast<double>(width), static_cast<double>(height)));
+    if (copies.size() >= kResampledPerTile) copies.pop_back();
+    copies.insert(copies.begin(), bitmap->takeImage(1));
+    ++resampledTiles_;
+    it = copies.begin();
+  } else if (it != copies.begin()) {
+    std::rotate(copies.begin(), it, it + 1);
+    it = copies.begin();
+  }
+  context.drawImage(*it, rect);
 }
 
 void TiledLayer::forgetTilesOutOfSight(const std::vector<Tile>& inSight) {

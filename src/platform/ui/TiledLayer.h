@@ -38,7 +38,12 @@ class View;
 //
 // Drawn tiles are kept per level on the main thread and composited into the
 // view's drawing (snapshots): coarser levels first as stand-ins, then the
-// current one; finer levels are not shown. Compositing also asks for the
+// current one; finer levels are not shown. A drawing at fewer pixels a point
+// than the screen's scale (a window smaller than the screen) shows each tile
+// it shrinks to three quarters or less through a copy resampled once to the
+// pixels the tile covers there, kept while it is in sight, so that a frame
+// that only moves or overlays the map copies tiles instead of filtering every
+// one of them again. Compositing also asks for the
 // tiles in sight that are missing. setNeedsDisplay() makes every drawn tile
 // stale: it is drawn again, and shown until its replacement arrives, so that
 // a redraw never shows a blank frame; clearContents() drops every tile. A
@@ -77,6 +82,9 @@ class TiledLayer {
 
   static constexpr double kDefaultFadeDuration = 0.25;
   static constexpr std::size_t kKeptTilesOutOfSight = 48;
+  // Resampled copies kept per tile: a tile's edges rounded to whole pixels
+  // give it one of two widths and heights at a scale.
+  static constexpr std::size_t kResampledPerTile = 2;
 
   explicit TiledLayer(View& view);
   virtual ~TiledLayer();
@@ -140,6 +148,9 @@ class TiledLayer {
   // because their content had been dropped.
   std::uint64_t drawnTileCount() const { return drawnTiles_; }
   std::uint64_t discardedTileCount() const { return discardedTiles_; }
+  // Copies of tiles resampled for drawings at fewer pixels a point than the
+  // screen's since the layer was made.
+  std::uint64_t resampledTileCount() const { return resampledTiles_; }
 
   // Waits for the tile being drawn, then joins the drawing threads; tiles
   // asked for later are not drawn. Kept tiles stay.
@@ -168,6 +179,9 @@ class TiledLayer {
   };
   struct Kept {
     Image image;
+    // `image` resampled to the pixel sizes it was last shown at, the latest
+    // first (see composite()); empty while the tile is out of sight.
+    std::vector<Image> resampled;
     std::uint64_t lastShown = 0;
     std::uint64_t generation = 0;  // stale when below the layer's
   };
@@ -180,6 +194,12 @@ class TiledLayer {
   void startThreadsIfNeeded();
   void dropTiles();
   void forgetTilesOutOfSight(const std::vector<Tile>& inSight);
+  // Device pixels a point of the view on the screen (its transforms up to
+  // the window times the screen's scale); 0 outside a window.
+  double screenPixelsPerViewPoint() const;
+  // Draws a kept tile into `rect` (view points, aligned to the context's
+  // pixels); with `resample`, through a copy of its pixel size there.
+  void drawKept(gfx::GraphicsContext& context, Kept& kept, const Rect& rect, bool resample);
 
   View& view_;
   int levelsOfDetail_ = 1;
@@ -193,6 +213,7 @@ class TiledLayer {
   std::uint64_t showCounter_ = 0;
   std::uint64_t drawnTiles_ = 0;
   std::uint64_t discardedTiles_ = 0;
+  std::uint64_t resampledTiles_ = 0;
 };
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // threads, how drawn tiles are composited, stale tiles shown until their
 // replacements arrive, and what happens to tiles that finish after their
 // content was dropped or their view went away.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -284,6 +285,94 @@ TEST_F(TiledLayerTest, APictureGivenForATileIsKeptAsItIsAndStretchedOverTheTile)
     EXPECT_EQ(px(x, y), (gfx::Rgba8{0, 255, 0, 255})) << x << "," << y;
   }
   EXPECT_EQ(px(220, 300), (gfx::Rgba8{255, 0, 0, 255}));
+}
+
+TEST_F(TiledLayerTest, AWindowOfFewerPixelsThanTheScreenShowsEachTileThroughOneResampledCopy) {
+  // 200 x 200 pixel pictures: the left half green, the right half the chess
+  // board's colour of the tile.
+  const auto pictureOf = [](const Color& right) {
+    auto bitmap = gfx::BitmapContext::create(200, 200, gfx::BitmapFormat::RGBX);
+    bitmap->setFillColor(Color::rgb(0, 1, 0));
+    bitmap->fillRect({0, 0, 100, 200});
+    bitmap->setFillColor(right);
+    bitmap->fillRect({100, 0, 100, 200});
+    return bitmap->takeImage(1);
+  };
+  const Image blue = pictureOf(Color::rgb(0, 0, 1));
+  const Image red = pictureOf(Color::rgb(1, 0, 0));
+  layer().setTileImageFunction([blue, red](const Rect& rect, double) {
+    const int column = static_cast<int>(rect.x / rect.width);
+    const int row = static_cast<int>(rect.y / rect.height);
+    return (column + row) % 2 ? blue : red;
+  });
+  layer().clearContents();
+  // One picture pixel a view point on the 2x screen: level 0.
+  scroll->setZoomScale(0.5);
+  ASSERT_TRUE(t::waitForTiles(*window));
+  ASSERT_EQ(layer().currentLevel(), 0);
+
+  // At the screen's scale (snapshots) the pictures are drawn as they are.
+  window->snapshot();
+  EXPECT_EQ(layer().resampledTileCount(), 0u);
+
+  // A window of one pixel a point: half the pictures' pixels.
+  const Rect bounds = window->bounds();
+  auto frame = gfx::BitmapContext::create(static_cast<int>(bounds.width),
+                                          static_cast<int>(bounds.height), gfx::BitmapFormat::RGBX);
+  const auto draw = [&] {
+    window->drawAtScale(*frame, 1);
+    return frame->makeImage(1);
+  };
+  const auto colourAt = [&](const Image& shot, double x, double y) {
+    const Point w = content->convertPointToView({x, y}, nullptr);
+    return shot.pixel(static_cast<int>(w.x), static_cast<int>(w.y));
+  };
+  const gfx::Rgba8 kGreen{0, 255, 0, 255};
+  const gfx::Rgba8 kBlue{0, 0, 255, 255};
+  const gfx::Rgba8 kRed{255, 0, 0, 255};
+  Image shot = draw();
+  const std::size_t inSight = layer().tilesInSight().size();
+  EXPECT_EQ(layer().resampledTileCount(), inSight) << "one copy a tile";
+  struct Spot {
+    double x, y;
+    gfx::Rgba8 colour;
+  };
+  // Tiles (0, 1) and (1, 1), a point in from each half's edges.
+  const Spot spots[] = {{2, 300, kGreen},  {97, 300, kGreen},  {103, 300, kBlue},
+                        {197, 300, kBlue}, {203, 300, kGreen}, {297, 300, kGreen},
+                        {303, 300, kRed},  {397, 300, kRed}};
+  for (const Spot& s : spots) EXPECT_EQ(colourAt(shot, s.x, s.y), s.colour) << s.x;
+
+  // The next frame, and one after a drag by whole pixels, reuse the copies:
+  // only the tiles that came into sight are resampled.
+  shot = draw();
+  EXPECT_EQ(layer().resampledTileCount(), inSight);
+  const auto before = layer().tilesInSight();
+  scroll->setContentOffset({0, 150});
+  ASSERT_TRUE(t::waitForTiles(*window));
+  std::size_t entered = 0;
+  for (const auto& tile : layer().tilesInSight()) {
+    if (std::find(before.begin(), before.end(), tile) == before.end()) ++entered;
+  }
+  ASSERT_GT(entered, 0u);
+  shot = draw();
+  EXPECT_EQ(layer().resampledTileCount(), inSight + entered);
+  for (const Spot& s : spots) EXPECT_EQ(colourAt(shot, s.x, s.y + 400), s.colour) << s.x;
+
+  // Another zoom shows the tiles at another size: copies of that size.
+  const std::uint64_t beforeZoom = layer().resampledTileCount();
+  scroll->setZoomScale(0.4);
+  ASSERT_EQ(layer().currentLevel(), 0);
+  ASSERT_TRUE(t::waitForTiles(*window));
+  shot = draw();
+  EXPECT_EQ(layer().resampledTileCount(), beforeZoom + layer().tilesInSight().size());
+  const Rect visible = layer().visibleRect().value_or(Rect());
+  const int column = static_cast<int>(visible.midX() / 200);
+  const int row = static_cast<int>(visible.midY() / 200);
+  const double x = column * 200.0;
+  const double y = row * 200.0 + 100;
+  EXPECT_EQ(colourAt(shot, x + 50, y), kGreen);
+  EXPECT_EQ(colourAt(shot, x + 150, y), (column + row) % 2 ? kBlue : kRed);
 }
 
 TEST_F(TiledLayerTest, ATileFinishedAfterItsContentWasDroppedIsThrownAway) {
