@@ -23,6 +23,7 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/ImageOperations.h"
+#include "platform/gfx/PixelMemory.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebView.h"
 
@@ -450,6 +451,10 @@ Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {
   static base::Mutex largeDecodeMutex;
   std::optional<base::MutexLock> oneAtATime;
   if (headerPixels(bytes) > kLargePicturePixels) oneAtATime.emplace(largeDecodeMutex);
+  // The whole picture and the steps of its scaling are dropped here: their
+  // blocks of pixel memory would otherwise keep their pages while no other
+  // picture of their size comes.
+  const gfx::PixelPagesNotKept oneUse;
   Image picture = gfx::decodeImageWithinPixelLimit(bytes, WebView::kMaxImagePixels);
   const Size points = picture.size();
   if (picture.isNull() || maxPixelWidth < 1 || points.width <= maxPixelWidth) return picture;
