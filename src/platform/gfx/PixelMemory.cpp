@@ -64,11 +64,11 @@ void unmap(void* block, std::size_t size) {
   munmap(block, size);
 }
 
-// `bytes` (a multiple of 2 MB) of fresh memory at a 2 MB boundary, which the
-// system is asked to back with 2 MB pages; where it backs them with 4 KB
-// pages only (transparent huge pages off), the memory is as good. Null when
-// the system has none.
-void* mapHugeAligned(std::size_t bytes) {
+// `bytes` (a multiple of 64 KB) of fresh memory at a 2 MB boundary, which
+// the system is asked (`hugePages`) to back with 2 MB pages; where it backs
+// them with 4 KB pages only (transparent huge pages off), the memory is as
+// good. Null when the system has none.
+void* mapHugeAligned(std::size_t bytes, bool hugePages = true) {
   const std::size_t span = bytes + kHugePage;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -78,9 +78,12 @@ void* mapHugeAligned(std::size_t bytes) {
   const std::uintptr_t tail = aligned + bytes;
   if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
   void* block = reinterpret_cast<void*>(aligned);
-  madvise(block, bytes, MADV_HUGEPAGE);
+  if (hugePages) madvise(block, bytes, MADV_HUGEPAGE);
   return block;
 }
+
+// How many PixelPagesNotKept scopes the thread is in.
+thread_local int pagesNotKeptScopes = 0;
 
 struct FreeBlock {
   void* block;
@@ -92,12 +95,15 @@ class Pool {
   void* allocate(std::size_t bytes) {
     const std::size_t size = classBytes(bytes);
     void* block = nullptr;
+    // A block for one use takes 4 KB pages, as many as its pixels touch,
+    // rather than whole 2 MB pages that it would hold only for a moment.
+    const bool oneUse = pagesNotKeptScopes > 0;
     {
       base::UniqueLock lock(mutex_);
       block = reuse(size);
-      if (!block && size < kHugePage) block = carve(size);
+      if (!block && size < kHugePage && !oneUse) block = carve(size);
     }
-    if (!block && size >= kHugePage) block = mapHugeAligned(size);
+    if (!block) block = mapHugeAligned(size, !oneUse);
     if (!block) throw std::bad_alloc();
     markUsable(block, bytes, size);
     return block;
@@ -106,7 +112,7 @@ class Pool {
   void release(void* block, std::size_t bytes) noexcept {
     const std::size_t size = classBytes(bytes);
     markReleased(block, size);
-    {
+    if (pagesNotKeptScopes == 0) {
       base::UniqueLock lock(mutex_);
       if (retained_ + size <= kRetainedPixelBytes) {
         free_[size].push_back({block, true});
@@ -114,9 +120,9 @@ class Pool {
         return;
       }
     }
-    // Over the bound: the pages go back to the system. A large block is
-    // unmapped; a smaller one stays in its region, for a block of its size
-    // that will take fresh pages.
+    // Over the bound, or released for one use: the pages go back to the
+    // system. A large block is unmapped; a smaller one stays mapped, for a
+    // block of its size that will take fresh pages.
     if (size >= kHugePage) {
       unmap(block, size);
       return;
@@ -214,6 +220,14 @@ std::size_t retainedPixelMemory() {
 
 void trimPixelMemory() noexcept {
   pool().trim();
+}
+
+PixelPagesNotKept::PixelPagesNotKept() noexcept {
+  ++pagesNotKeptScopes;
+}
+
+PixelPagesNotKept::~PixelPagesNotKept() {
+  --pagesNotKeptScopes;
 }
 
 }  // namespace gfx

@@ -33,4 +33,19 @@ std::size_t retainedPixelMemory();
 // runs low); the blocks themselves stay for later use, taking fresh pages.
 void trimPixelMemory() noexcept;
 
+// While one lives on a thread, the blocks that thread releases give their
+// pages back to the system at once instead of keeping them for the next
+// block of their size, and new blocks it takes are backed by 4 KB pages
+// only: for pixels made for one use (a picture decoded whole to be kept
+// smaller), whose size may never come again while their pages would count
+// for the rest of the process. Scopes nest; each belongs to the thread that
+// made it.
+class PixelPagesNotKept {
+ public:
+  PixelPagesNotKept() noexcept;
+  ~PixelPagesNotKept();
+  PixelPagesNotKept(const PixelPagesNotKept&) = delete;
+  PixelPagesNotKept& operator=(const PixelPagesNotKept&) = delete;
+};
+
 }  // namespace gfx

@@ -23,6 +23,7 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/ImageOperations.h"
+#include "platform/gfx/PixelMemory.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebView.h"
 
@@ -76,23 +77,34 @@ std::string attributeText(std::string_view raw) {
 // Pictures above this many pixels (16 MB decoded) are decoded one at a time.
 constexpr std::int64_t kLargePicturePixels = 4LL * 1000 * 1000;
 
-// Width × height from a PNG's or JPEG's header; 0 when unknown.
-std::int64_t headerPixels(std::string_view bytes) {
+// Width and height from a PNG's or JPEG's header; zero when unknown.
+struct HeaderSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t pixels() const { return width * height; }
+};
+
+HeaderSize headerSize(std::string_view bytes) {
   switch (gfx::sniffImageFormat(bytes)) {
     case gfx::ImageFormat::Png: {
       const gfx::PngHeader header = gfx::readPngHeader(bytes);
-      return header.ok() ? std::int64_t{header.width} * header.height : 0;
+      return header.ok() ? HeaderSize{header.width, header.height} : HeaderSize{};
     }
     case gfx::ImageFormat::Jpeg: {
       const auto properties = gfx::readJpegProperties(bytes);
-      if (!properties) return 0;
-      return properties->value("PixelWidth", std::int64_t{0}) *
-             properties->value("PixelHeight", std::int64_t{0});
+      if (!properties) return {};
+      return {properties->value("PixelWidth", std::int64_t{0}),
+              properties->value("PixelHeight", std::int64_t{0})};
     }
     case gfx::ImageFormat::Unknown:
       break;
   }
-  return 0;
+  return {};
+}
+
+// Width × height from a PNG's or JPEG's header; 0 when unknown.
+std::int64_t headerPixels(std::string_view bytes) {
+  return headerSize(bytes).pixels();
 }
 
 std::size_t decodedBytes(const Image& picture) {
@@ -448,8 +460,22 @@ Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {
   // A large picture takes many times its final size while it is decoded:
   // one at a time, so that pictures fetched together cannot add that up.
   static base::Mutex largeDecodeMutex;
+  // So does one decoded whole into pixel memory to be kept smaller: its
+  // full-size pixels are there only for the moment of its scaling, and two
+  // such moments together would add up.
+  static base::Mutex scaledDecodeMutex;
   std::optional<base::MutexLock> oneAtATime;
-  if (headerPixels(bytes) > kLargePicturePixels) oneAtATime.emplace(largeDecodeMutex);
+  const HeaderSize header = headerSize(bytes);
+  if (header.pixels() > kLargePicturePixels) {
+    oneAtATime.emplace(largeDecodeMutex);
+  } else if (maxPixelWidth >= 1 && static_cast<double>(header.width) > maxPixelWidth &&
+             static_cast<std::size_t>(header.pixels()) * 4 >= gfx::kPooledPixelBytes) {
+    oneAtATime.emplace(scaledDecodeMutex);
+  }
+  // The whole picture and the steps of its scaling are dropped here: their
+  // blocks of pixel memory would otherwise keep their pages while no other
+  // picture of their size comes.
+  const gfx::PixelPagesNotKept oneUse;
   Image picture = gfx::decodeImageWithinPixelLimit(bytes, WebView::kMaxImagePixels);
   const Size points = picture.size();
   if (picture.isNull() || maxPixelWidth < 1 || points.width <= maxPixelWidth) return picture;

@@ -696,6 +696,9 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
         // on the main loop.
         load->page->prepareDrawing();
         load->page->picturesSizingTheirBox();
+        // The page holds what it needs of its text: the text itself would
+        // stay as long as the load, a copy of the page's size.
+        std::string().swap(load->html);
       }
     }
     if (load->cancelled || weak.expired()) return;

@@ -161,5 +161,45 @@ TEST(PixelMemoryTest, ATrimKeepsNoPagesAndLeavesTheBlocksUsable) {
   }
 }
 
+// Blocks released for one use keep no pages, whether taken in the scope or
+// before it; one taken in it and released after is kept as any other, and
+// given again for the next block of its size.
+TEST(PixelMemoryTest, BlocksReleasedForOneUseKeepNoPages) {
+  for (const std::size_t bytes : {4 * kMB, 2 * kMB + 4, 1 * kMB + 4, kMB / 4 + 44 * 1024}) {
+    SCOPED_TRACE(bytes);
+    void* before = allocatePixelMemory(bytes);
+    fill(before, bytes, 5);
+    const std::size_t retained = retainedPixelMemory();
+    {
+      const PixelPagesNotKept outer;
+      void* inScope = allocatePixelMemory(bytes);
+      fill(inScope, bytes, 6);
+      EXPECT_TRUE(holds(before, bytes, 5));
+      EXPECT_TRUE(holds(inScope, bytes, 6));
+      {
+        const PixelPagesNotKept inner;
+        releasePixelMemory(inScope, bytes);
+      }
+      EXPECT_EQ(retainedPixelMemory(), retained);
+      releasePixelMemory(before, bytes);
+      EXPECT_EQ(retainedPixelMemory(), retained);
+    }
+    void* kept = nullptr;
+    {
+      const PixelPagesNotKept oneUse;
+      kept = allocatePixelMemory(bytes);
+      fill(kept, bytes, 7);
+    }
+    releasePixelMemory(kept, bytes);
+    EXPECT_GT(retainedPixelMemory(), retained);
+    void* again = allocatePixelMemory(bytes);
+    EXPECT_EQ(again, kept);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % (64 * 1024), 0u);
+    fill(again, bytes, 8);
+    EXPECT_TRUE(holds(again, bytes, 8));
+    releasePixelMemory(again, bytes);
+  }
+}
+
 }  // namespace
 }  // namespace gfx
