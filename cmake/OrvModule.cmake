@@ -2,7 +2,8 @@
 #   orv_library(<name> SOURCES ... [HEADERS ...] [DEPS ...] [PRIVATE_DEPS ...])
 #     a static library; the header of every listed source (same base name, .h)
 #     and every listed header joins the header self-compilation check.
-#   orv_test(<name> [THREADS] [FONTS] [LONG] [SUITES ...] SOURCES ... DEPS ...)
+#   orv_test(<name> [THREADS] [FONTS] [LONG] [SUITES ...] [SINGLE_THREADED_SUITES ...]
+#            SOURCES ... DEPS ...)
 #     one GoogleTest executable registered with CTest. THREADS: the tests
 #     start threads (label "threads": make test runs them again under
 #     ThreadSanitizer). FONTS: they lay out text (label "fonts"). LONG: the
@@ -11,7 +12,14 @@
 #     (tests/CMakeLists.txt) gives a test, so that a long one does not run
 #     alone at the end. SUITES: each named test suite is a CTest entry of its
 #     own (<name>.<suite>), the other suites one more (<name>), so that the
-#     parts of a long program run side by side. A test that starts its own X
+#     parts of a long program run side by side. SINGLE_THREADED_SUITES: suites
+#     that are entries of their own as SUITES are, whose test process starts
+#     no thread (they drive the build's programs, which the AddressSanitizer
+#     run checks): they are not labelled "threads", so that the
+#     ThreadSanitizer run, which would find nothing to check in them, does
+#     not run those programs again; outside ThreadSanitizer builds such an
+#     entry fails when its process starts a thread after all
+#     (tests/support/TestMain.cpp). A test that starts its own X
 #     server (it links orv_test_xvfb or orv_test_desktop) counts as two
 #     processors: the server and the window draw beside the test.
 #   orv_tool(<name> SOURCES ... DEPS ...)
@@ -232,7 +240,8 @@ function(orv_test_seconds entry fallback out)
 endfunction()
 
 function(orv_test name)
-  cmake_parse_arguments(A "THREADS;FONTS;LONG" "" "SOURCES;DEPS;SUITES" ${ARGN})
+  cmake_parse_arguments(A "THREADS;FONTS;LONG" "" "SOURCES;DEPS;SUITES;SINGLE_THREADED_SUITES"
+                        ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
@@ -244,7 +253,11 @@ function(orv_test name)
   # an empty filter passes).
   set(entries ${name})
   set(others "")
-  foreach(suite IN LISTS A_SUITES)
+  set(single_threaded "")
+  foreach(suite IN LISTS A_SINGLE_THREADED_SUITES)
+    list(APPEND single_threaded ${name}.${suite})
+  endforeach()
+  foreach(suite IN LISTS A_SUITES A_SINGLE_THREADED_SUITES)
     add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
     list(APPEND entries ${name}.${suite})
     string(APPEND others ":${suite}.*")
@@ -268,7 +281,15 @@ function(orv_test name)
   endif()
   # Tests that start threads run again under ThreadSanitizer (scripts/test).
   if(A_THREADS)
-    set_property(TEST ${entries} APPEND PROPERTY LABELS threads)
+    set(threaded ${entries})
+    if(single_threaded)
+      list(REMOVE_ITEM threaded ${single_threaded})
+    endif()
+    set_property(TEST ${threaded} APPEND PROPERTY LABELS threads)
+  endif()
+  # ThreadSanitizer's runtime starts a thread of its own.
+  if(single_threaded AND NOT ORV_TSAN)
+    set_property(TEST ${single_threaded} APPEND PROPERTY ENVIRONMENT ORV_TEST_SINGLE_THREADED=1)
   endif()
   if(A_FONTS)
     set_property(TEST ${entries} APPEND PROPERTY LABELS fonts)
