@@ -214,7 +214,9 @@ TEST(BitmapContextTest, CoarseStrokeAntialiasSamplesHairlinesOnAFourByFourGrid) 
       const int b = coarse->pixel(x, y).r;
       EXPECT_LE(std::abs(a - b), 96) << x << "," << y;
       inked += b > 0;
-      if (a == 255) EXPECT_GT(b, 128) << x << "," << y;
+      if (a == 255) {
+        EXPECT_GT(b, 128) << x << "," << y;
+      }
     }
   }
   EXPECT_GT(inked, 100);

@@ -220,7 +220,9 @@ TEST_F(ViewControllerTest, BarsShowTheTopScreensItems) {
     const auto back = nav->navigationBar()->backButtonView();
     ASSERT_TRUE(back);
     EXPECT_GE(back->frame().width, back->naturalWidth()) << wide << ": cut";
-    if (std::string(wide) == "MMMMMMMMMMMM") EXPECT_EQ(back->currentTitle(), "Back");
+    if (std::string(wide) == "MMMMMMMMMMMM") {
+      EXPECT_EQ(back->currentTitle(), "Back");
+    }
   }
   root->setTitle("Settings");
   window->layoutIfNeeded();
