@@ -9,6 +9,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/base/Sanitizers.h"
+
+// A sanitizer's allocator has no per-thread heaps of its own to advise.
+#if defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER)
+#define ORV_THREAD_HEAPS 1
+#endif
+
 namespace base {
 namespace {
 
@@ -18,23 +25,23 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
 #endif
 
+#ifdef ORV_THREAD_HEAPS
 #ifdef MADV_COLLAPSE
 constexpr int kCollapse = MADV_COLLAPSE;
 #else
-constexpr int kCollapse = 25;       // Linux 6.1 and later
+constexpr int kCollapse = 25;  // Linux 6.1 and later
+#endif
+
 #endif
 
 // Cleared when the system refuses: a kernel before 5.14 knows no such advice.
 std::atomic<bool> populateWorks{true};
 
+#ifdef ORV_THREAD_HEAPS
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 // The allocator reserves each per-thread heap as 64 MB of address space, of
 // which the part in use is readable and writable and the rest reserved.
 constexpr std::uintptr_t kThreadHeapSpan = std::uintptr_t{64} << 20;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORV_MEMORY_SANITIZED 1
-#endif
 
 // One line of /proc/self/maps: an anonymous mapping has no file (inode 0).
 struct Mapping {
@@ -97,6 +104,7 @@ bool threadHeapAround(std::uintptr_t at, std::uintptr_t& start, std::uintptr_t& 
   end = heap.end;
   return true;
 }
+#endif
 
 }  // namespace
 
@@ -115,7 +123,7 @@ void mapInWholePages(void* start, std::size_t bytes) noexcept {
 }
 
 void backThreadHeapWithLargePages() noexcept {
-#if defined(__GLIBC__) && !defined(ORV_MEMORY_SANITIZED)
+#ifdef ORV_THREAD_HEAPS
   // A small block of the thread's own heap tells where that heap lies.
   void* probe = std::malloc(64);
   if (!probe) return;

@@ -10,16 +10,9 @@
 #include <sys/mman.h>
 
 #include "platform/base/Mutex.h"
+#include "platform/base/Sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_PIXEL_MEMORY_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_PIXEL_MEMORY_ASAN 1
-#endif
-#ifdef ORV_PIXEL_MEMORY_ASAN
+#ifdef ORV_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -43,7 +36,7 @@ std::size_t classBytes(std::size_t bytes) {
 // address checker of the test builds.
 void markUsable([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes,
                 [[maybe_unused]] std::size_t size) {
-#ifdef ORV_PIXEL_MEMORY_ASAN
+#ifdef ORV_ADDRESS_SANITIZER
   ASAN_UNPOISON_MEMORY_REGION(block, bytes);
   const std::size_t end = (bytes + 7) / 8 * 8;
   if (end < size) ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + end, size - end);
@@ -51,14 +44,14 @@ void markUsable([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes
 }
 
 void markReleased([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
-#ifdef ORV_PIXEL_MEMORY_ASAN
+#ifdef ORV_ADDRESS_SANITIZER
   ASAN_POISON_MEMORY_REGION(block, size);
 #endif
 }
 
 // Memory given back to the system may be mapped again by anyone.
 void unmap(void* block, std::size_t size) {
-#ifdef ORV_PIXEL_MEMORY_ASAN
+#ifdef ORV_ADDRESS_SANITIZER
   ASAN_UNPOISON_MEMORY_REGION(block, size);
 #endif
   munmap(block, size);

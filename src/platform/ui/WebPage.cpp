@@ -30,6 +30,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Memory.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Sanitizers.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageOperations.h"
@@ -902,12 +903,8 @@ static void tuneAllocatorForPages() {
 }
 
 // A sanitizer's allocator is not the one the reserve below is for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORV_ADDRESS_SANITIZER) || defined(ORV_THREAD_SANITIZER)
 #define ORV_WEB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ORV_WEB_SANITIZED 1
-#endif
 #endif
 
 // The allocator grows a thread's heap a page at a time as a parse asks for

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Memory.h"
+#include "platform/base/Sanitizers.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool largePagesOff() {
   return setting.empty() || setting.find("[never]") != std::string::npos;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORV_ADDRESS_SANITIZER) || defined(ORV_THREAD_SANITIZER)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
