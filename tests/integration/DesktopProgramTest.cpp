@@ -52,12 +52,25 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// A click of the X server's pointer into the map's search field and a key
+// typed on its keyboard: the field shows the letter.
+void typeIntoTheSearchField(orvtest::DesktopProgram& program) {
+  auto& control = program.control();
+  const auto field = control.frame("map.search");
+  ASSERT_TRUE(field) << control.error();
+  program.click(field->x + field->width / 2, field->y + field->height / 2);
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  program.typeText("Q");
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_TRUE(contains(control.texts("map.search"), "Q"))
+      << "the typed letter is not in the search field";
+}
+
 TEST_F(DesktopProgramWindow, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClosed) {
   // No Hub answers here, so the program is told it has no network and does
   // not try to sync.
   auto program = startProgram("orvane.log");
   ASSERT_TRUE(program);
-  auto& control = program->control();
   const gfx::Image shot = screenshot(*program, "orvane-window");
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.width(), 640);
@@ -71,14 +84,7 @@ TEST_F(DesktopProgramWindow, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenI
 
   // A click of the X server's pointer into the search field and a key typed
   // on its keyboard reach the program: the field shows the letter.
-  const auto field = control.frame("map.search");
-  ASSERT_TRUE(field) << control.error();
-  program->click(field->x + field->width / 2, field->y + field->height / 2);
-  ASSERT_TRUE(control.waitForIdle()) << control.error();
-  program->typeText("Q");
-  ASSERT_TRUE(control.waitForIdle()) << control.error();
-  EXPECT_TRUE(contains(control.texts("map.search"), "Q"))
-      << "the typed letter is not in the search field";
+  ASSERT_NO_FATAL_FAILURE(typeIntoTheSearchField(*program));
   screenshot(*program, "orvane-typed");
 
   // The window manager's close: the program stops its loop and ends.
@@ -127,15 +133,7 @@ TEST_F(DesktopProgramWindow, AStartWithoutASessionBusLaunchesNoBus) {
                                {"XDG_RUNTIME_DIR", runtime},
                                {"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
   ASSERT_TRUE(program);
-  auto& control = program->control();
-  const auto field = control.frame("map.search");
-  ASSERT_TRUE(field) << control.error();
-  program->click(field->x + field->width / 2, field->y + field->height / 2);
-  ASSERT_TRUE(control.waitForIdle()) << control.error();
-  program->typeText("Q");
-  ASSERT_TRUE(control.waitForIdle()) << control.error();
-  EXPECT_TRUE(contains(control.texts("map.search"), "Q"))
-      << "the typed letter is not in the search field";
+  ASSERT_NO_FATAL_FAILURE(typeIntoTheSearchField(*program));
   stopProgram(*program);
   EXPECT_FALSE(std::filesystem::exists(launched))
       << "dbus-launch ran: " << base::files::readFile(launched).value_or("");
