@@ -49,6 +49,15 @@ std::shared_ptr<ORVCalloutView> ORVCalloutView::create(std::shared_ptr<ORVAnnota
       ui::makeAction("calloutTapped", [weak](ui::Object*) {
         if (auto c = weak.lock()) c->calloutTapped();
       })));
+  // The chevron is a button, which keeps its taps from the bubble's
+  // recogniser: it opens the place as the rest of the bubble does, rather
+  // than taking the tap and doing nothing.
+  callout->accessory_->addTargetActionForControlEvents(ui::makeAction("calloutTapped",
+                                                                      [weak](ui::Object*) {
+                                                                        if (auto c = weak.lock())
+                                                                          c->calloutTapped();
+                                                                      }),
+                                                       ui::kControlEventTouchUpInside);
   return callout;
 }
 

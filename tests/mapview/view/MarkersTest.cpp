@@ -536,6 +536,15 @@ TEST_F(MarkersTest, TheCalloutPopsUpThenHangsFromItsBottomMiddleAndReportsATap) 
   ASSERT_TRUE(ui::testing::tapAtPoint(*window_, body));
   ASSERT_EQ(controller->tapped.size(), 1u);
   EXPECT_EQ(controller->tapped[0], pin.get());
+  // So does a tap on the chevron, a button that keeps its taps from the
+  // body's recogniser.
+  window_->layoutIfNeeded();
+  const auto& chevron = *callout->accessory();
+  const ui::Point mark = chevron.convertPointToView(
+      {chevron.bounds().width / 2, chevron.bounds().height / 2}, nullptr);
+  ASSERT_TRUE(ui::testing::tapAtPoint(*window_, mark));
+  ASSERT_EQ(controller->tapped.size(), 2u) << "the chevron's tap went nowhere";
+  EXPECT_EQ(controller->tapped[1], pin.get());
 
   // Its drawing: the bubble filled white and edged in light grey, then the
   // subtitle in grey and the title in black.
