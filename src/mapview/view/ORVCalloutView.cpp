@@ -12,6 +12,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/ui/Action.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
@@ -45,19 +46,14 @@ std::shared_ptr<ORVCalloutView> ORVCalloutView::create(std::shared_ptr<ORVAnnota
   (void)reuseIdentifier;
   std::shared_ptr<ORVCalloutView> callout(new ORVCalloutView(std::move(annotation)));
   std::weak_ptr<ORVCalloutView> weak = callout;
-  callout->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-      ui::makeAction("calloutTapped", [weak](ui::Object*) {
-        if (auto c = weak.lock()) c->calloutTapped();
-      })));
+  const ui::Action tapped = ui::makeAction("calloutTapped", [weak](ui::Object*) {
+    if (auto c = weak.lock()) c->calloutTapped();
+  });
+  callout->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(tapped));
   // The chevron is a button, which keeps its taps from the bubble's
   // recogniser: it opens the place as the rest of the bubble does, rather
   // than taking the tap and doing nothing.
-  callout->accessory_->addTargetActionForControlEvents(ui::makeAction("calloutTapped",
-                                                                      [weak](ui::Object*) {
-                                                                        if (auto c = weak.lock())
-                                                                          c->calloutTapped();
-                                                                      }),
-                                                       ui::kControlEventTouchUpInside);
+  callout->accessory_->addTargetActionForControlEvents(tapped, ui::kControlEventTouchUpInside);
   return callout;
 }
 
