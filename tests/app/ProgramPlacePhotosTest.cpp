@@ -242,7 +242,9 @@ TEST_F(ProgramPlacePhotosTest, AMissingOrDamagedPreviewLeavesThePlaceholderWithO
     const std::string name = storePhoto();
     const std::string preview = base::files::join(ORVHubPOIImage::getPreviewImagePath(), name);
     if (c.name == "missing") std::filesystem::remove(preview);
-    if (c.previewBytes) ASSERT_TRUE(base::files::writeFileAtomically(preview, *c.previewBytes));
+    if (c.previewBytes) {
+      ASSERT_TRUE(base::files::writeFileAtomically(preview, *c.previewBytes));
+    }
     const auto list = photos.imagesForMapObject(*cathedral());
     ASSERT_TRUE(list);
     // The newest own photo comes first.

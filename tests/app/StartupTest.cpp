@@ -482,7 +482,9 @@ TEST_F(StartupTest, TheLifecycleHandlersSyncAndRecordUsage) {
     EXPECT_EQ(defaults().integerForKey(ORVCommonAppDelegate::kAppStartsKey),
               event == "foreground" ? 5 : 4);
     // Becoming active always ends the login reply's hold.
-    if (event == "active") EXPECT_FALSE(controller_->facebookLogin());
+    if (event == "active") {
+      EXPECT_FALSE(controller_->facebookLogin());
+    }
     // "showmileskey" is written when absent: metric locale, no miles.
     if (!c.milesStored) {
       EXPECT_EQ(defaults().objectForKey(ORVCommonAppDelegate::kShowMilesKey),

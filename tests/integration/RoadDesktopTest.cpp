@@ -1533,8 +1533,12 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
     ASSERT_TRUE(control.tap("settings.done")) << control.error();
     ASSERT_TRUE(control.waitForIdle()) << control.error();
   }
-  if (control.frame("settings")) ASSERT_NO_FATAL_FAILURE(closePopover("settings"));
-  if (control.frame("profile.edit")) ASSERT_NO_FATAL_FAILURE(closePopover("profile.edit"));
+  if (control.frame("settings")) {
+    ASSERT_NO_FATAL_FAILURE(closePopover("settings"));
+  }
+  if (control.frame("profile.edit")) {
+    ASSERT_NO_FATAL_FAILURE(closePopover("profile.edit"));
+  }
 
   // Log out from the profile.
   ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();

@@ -302,8 +302,12 @@ void ScreenTitlesDesktop::expectEveryTitleReads(const Layout& l) {
         ASSERT_TRUE(control.tapWhenShown(step, 30)) << control.error();
       }
     }
-    if (route.terms) ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-    if (*route.shownView) ASSERT_TRUE(control.waitForView(route.shownView)) << control.error();
+    if (route.terms) {
+      ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+    }
+    if (*route.shownView) {
+      ASSERT_TRUE(control.waitForView(route.shownView)) << control.error();
+    }
     ASSERT_TRUE(control.waitForView("nav.title")) << control.error();
     const gfx::Image shot =
         screenshot(*program, std::string("title-") + route.name + "-" + l.idiom);

@@ -849,8 +849,12 @@ TEST_F(PushPreAskTest, TheScheduleOverStartsAsksTwiceThenRequestsOnce) {
       EXPECT_FALSE(prompts_->isDisplayingPushPreAskAlertView());
       EXPECT_EQ(defaults_().integerForKey(Prompts::kLastPreAskStartKey), starts);
     }
-    if (starts == 1) EXPECT_EQ(takeSelections(), Strings{"No count 1 Case A for A/B test on map"});
-    if (starts == 3) EXPECT_EQ(takeSelections(), Strings{"No count 2 Case A for A/B test on map"});
+    if (starts == 1) {
+      EXPECT_EQ(takeSelections(), Strings{"No count 1 Case A for A/B test on map"});
+    }
+    if (starts == 3) {
+      EXPECT_EQ(takeSelections(), Strings{"No count 2 Case A for A/B test on map"});
+    }
     EXPECT_EQ(lastResortEvents(), starts >= 5 ? 1u : 0u);
     EXPECT_EQ(push_->registrations(), starts >= 5 ? 1 : 0);
     EXPECT_EQ(defaults_().boolForKey(Prompts::kPushRequestShownKey), starts >= 5);

@@ -306,7 +306,9 @@ TEST_F(SideMenuTest, SectionsFollowLoginHubAndInstalledMaps) {
     EXPECT_EQ(headerText(static_cast<int>(menu->globalSavesSection())), "MY SAVED PLACES");
     EXPECT_EQ(headerText(static_cast<int>(menu->addGuideSection())), "ADD A GUIDE");
     EXPECT_EQ(headerText(static_cast<int>(menu->settingsSection())), "");
-    if (c.maps) EXPECT_EQ(headerText(static_cast<int>(menu->myGuidesSection())), "MY GUIDES");
+    if (c.maps) {
+      EXPECT_EQ(headerText(static_cast<int>(menu->myGuidesSection())), "MY GUIDES");
+    }
     window.reset();
     ui::testing::pump();
   }
@@ -678,7 +680,9 @@ TEST_F(SideMenuTest, TheFirstCentreIsTheActiveMapOrTheCatalogue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ORVMapsList::resetActive();
-    if (c.active) ASSERT_TRUE(ORVMapsList::setActive(*installedMap(*c.active)));
+    if (c.active) {
+      ASSERT_TRUE(ORVMapsList::setActive(*installedMap(*c.active)));
+    }
     menu = Menu::create();
     const auto centre = menu->initialCenterViewController();
     EXPECT_FALSE(menu->isViewLoaded()) << "no table yet";

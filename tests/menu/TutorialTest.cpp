@@ -232,7 +232,9 @@ TEST_F(TutorialTest, GateAnswersNoOnceRunAndYesBeforeEvenWithReplay) {
     EXPECT_EQ(tutorial() != nullptr, c.shown);
     EXPECT_EQ(Manager::sharedInstance()->isShown(), c.shown);
     EXPECT_EQ(completions_, 0);
-    if (!c.shown) EXPECT_TRUE(defaults().boolForKey(kDidRun));
+    if (!c.shown) {
+      EXPECT_TRUE(defaults().boolForKey(kDidRun));
+    }
     if (c.shown) {
       EXPECT_EQ(Manager::sharedInstance()->baseName(),
                 std::optional<std::string>("ORVGeneralTutorial"));
@@ -300,8 +302,12 @@ TEST_F(TutorialTest, EveryWayOutCallsTheCompletionOnceAfterTheFadeOut) {
     tutorial()->skipTutorial(nullptr);
     ui::testing::pump();
     EXPECT_EQ(completions_, 1);
-    if (way == "done") EXPECT_TRUE(hasEvent("tap: onboarding done button"));
-    if (way == "skip") EXPECT_TRUE(hasEvent("tap: onboarding skip button"));
+    if (way == "done") {
+      EXPECT_TRUE(hasEvent("tap: onboarding done button"));
+    }
+    if (way == "skip") {
+      EXPECT_TRUE(hasEvent("tap: onboarding skip button"));
+    }
     if (preAsk) {
       // The answer of this round: the last one stored.
       std::optional<nlohmann::json> answer;
@@ -489,7 +495,9 @@ TEST_F(TutorialTest, SidewaysThePagesFitAboveTheDots) {
   ui::testing::pump();
   for (int page = 0; page < 4; ++page) {
     SCOPED_TRACE(page);
-    if (page > 0) ASSERT_NO_FATAL_FAILURE(tapNext());
+    if (page > 0) {
+      ASSERT_NO_FATAL_FAILURE(tapNext());
+    }
     auto cell = visibleCell();
     ASSERT_TRUE(cell);
     const auto& o = tutorial()->outlets();

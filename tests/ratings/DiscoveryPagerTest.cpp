@@ -601,7 +601,9 @@ TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepTheTabletsMarginInsideThePager) {
     EXPECT_EQ(frame.x + frame.width - (done.x + done.width), side);
     EXPECT_EQ(done.y - frame.y, top);
     EXPECT_EQ(showOnMap.x - frame.x, side);
-    if (tablet) EXPECT_EQ(showOnMap.y - frame.y, top);
+    if (tablet) {
+      EXPECT_EQ(showOnMap.y - frame.y, top);
+    }
     if (!tablet) {
       const auto backButton = button("discoveryMode.back");
       ASSERT_TRUE(backButton);

@@ -397,7 +397,9 @@ TEST_F(CatalogueScreenTest, TheBarButtonsAndTheSearchBarFollowTheDeviceAndTheLev
     }
     EXPECT_EQ(screen->tableView()->tableHeaderView() != nullptr, c.searchBar);
     EXPECT_EQ(screen->tableSearchBar() != nullptr, c.searchBar);
-    if (c.searchBar) EXPECT_EQ(screen->tableSearchBar()->placeholder(), c.placeholder);
+    if (c.searchBar) {
+      EXPECT_EQ(screen->tableSearchBar()->placeholder(), c.placeholder);
+    }
     EXPECT_TRUE(screen->tableView()->alwaysBounceVertical());
   }
 }

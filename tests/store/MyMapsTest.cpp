@@ -251,7 +251,9 @@ TEST_F(MyMapsTest, TheUpdateQuestionsAndTheirAnswers) {
       ui::testing::pump();
     }
     EXPECT_EQ(opened, c.opens ? std::vector<std::int64_t>{c.id} : std::vector<std::int64_t>{});
-    if (c.opens) EXPECT_EQ(activeId(), c.id);
+    if (c.opens) {
+      EXPECT_EQ(activeId(), c.id);
+    }
     EXPECT_EQ(base::UserDefaults::standard()
                   .objectForKey(ORVRootMapsTableViewController::kLastMapUpdateKey)
                   .has_value(),

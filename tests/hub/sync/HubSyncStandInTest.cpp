@@ -692,7 +692,9 @@ TEST_F(HubSyncStandInTest, APlaceMadeAfterALogoutIsNotTakenForOneTheOldStoreMade
     const std::int64_t after = ++orvaneId;
     noteOnNewPlace(after, "on the place made after");
     ASSERT_TRUE(sync());
-    if (forced) ASSERT_TRUE(sync()) << "the kept copy merged";
+    if (forced) {
+      ASSERT_TRUE(sync()) << "the kept copy merged";
+    }
 
     const auto notes = hubNotesByPlace();
     EXPECT_EQ(notes.count(9'000'000 + before), 1u) << "the old place is still on the Hub";

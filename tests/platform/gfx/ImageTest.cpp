@@ -241,10 +241,11 @@ TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
       const std::size_t iend = png.size() - 12;  // the closing chunk holds no pixels
       for (std::size_t n = 0; n < png.size(); ++n) {
         const Image img = decodeImage(png.substr(0, n));
-        if (n < iend)
+        if (n < iend) {
           EXPECT_TRUE(img.isNull()) << "PNG prefix of " << n;
-        else
+        } else {
           EXPECT_TRUE(img.isNull() || img.samePixels(whole)) << "PNG prefix of " << n;
+        }
       }
       std::string flipped = png;
       flipped[png.size() / 2] ^= 0x5a;
