@@ -199,6 +199,49 @@ bool ruleMayMatch(std::string_view prelude, const PageSelectorNames& names) {
   return any || depth != 0;
 }
 
+// The selectors of a kept rule's list that may match, joined by commas; the
+// list as written when all may, or when it holds anything but plain
+// selectors (names, classes, ids, pseudo-classes without arguments,
+// combinators; no brackets, quotes, escapes, comments nor an empty
+// selector): the engine splits a list at every comma and drops only the
+// selectors it cannot read, so a selector that matches nothing on the page
+// is only one more to try on every element.
+std::string_view liveSelectors(std::string_view prelude, const PageSelectorNames& names,
+                               std::string& joined) {
+  for (char c : prelude) {
+    if (!isNameChar(c) && !isSpace(c) &&
+        std::string_view(".#:*>+~,").find(c) == std::string_view::npos) {
+      return prelude;
+    }
+  }
+  joined.clear();
+  bool dropped = false;
+  std::size_t start = 0;
+  while (start <= prelude.size()) {
+    std::size_t comma = prelude.find(',', start);
+    if (comma == std::string_view::npos) comma = prelude.size();
+    std::string_view selector = prelude.substr(start, comma - start);
+    while (!selector.empty() && isSpace(selector.front())) selector.remove_prefix(1);
+    while (!selector.empty() && isSpace(selector.back())) selector.remove_suffix(1);
+    if (selector.empty()) return prelude;
+    if (selectorMayMatch(selector, names)) {
+      if (!joined.empty()) joined.push_back(',');
+      joined.append(selector);
+    } else {
+      dropped = true;
+    }
+    start = comma + 1;
+  }
+  return dropped ? std::string_view(joined) : prelude;
+}
+
+bool isBlank(std::string_view text) {
+  for (char c : text) {
+    if (!isSpace(c)) return false;
+  }
+  return true;
+}
+
 // A reader of CSS text that steps over comments and strings.
 class SheetReader {
  public:
@@ -283,6 +326,7 @@ constexpr int kMaxMediaDepth = 8;
 
 void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& names, int depth) {
   const SheetReader reader(css);
+  std::string joined;
   std::size_t i = 0;
   while (i < css.size()) {
     // Blanks and comments between rules are kept.
@@ -311,14 +355,29 @@ void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& 
       std::size_t k = 1;
       while (k < prelude.size() && isNameChar(prelude[k])) ++k;
       if (depth < kMaxMediaDepth && lowered(prelude.substr(1, k - 1)) == "media") {
+        // A block left without rules goes too: the engine evaluates each
+        // block's media list at every layout and restyles the whole page
+        // when one of them starts or stops applying.
+        const std::size_t blockStart = out.size();
         out.append(css.substr(i, stop + 1 - i));
+        const std::size_t bodyStart = out.size();
         pruneInto(out, css.substr(stop + 1, end - 1 - (stop + 1)), names, depth + 1);
-        out.push_back('}');
+        if (isBlank(std::string_view(out).substr(bodyStart))) {
+          out.resize(blockStart);
+        } else {
+          out.push_back('}');
+        }
       } else {
         out.append(css.substr(i, end - i));
       }
     } else if (ruleMayMatch(prelude, names)) {
-      out.append(css.substr(i, end - i));
+      const std::string_view selectors = liveSelectors(prelude, names, joined);
+      if (selectors.data() == prelude.data()) {
+        out.append(css.substr(i, end - i));
+      } else {
+        out.append(selectors);
+        out.append(css.substr(stop, end - stop));
+      }
     }
     i = end;
   }
@@ -374,11 +433,14 @@ bool PageSelectorNames::mayHaveId(std::string_view id) const {
 bool PageSelectorNames::mayHaveTag(std::string_view tag) const {
   // Elements the HTML parser puts in where the markup leaves them out (the
   // document's frame, a table's row group and row, a column group), or makes
-  // of other tags (<image> is read as img, </p> and </br> make elements).
+  // of other tags (<image> is read as img, </p> and </br> make elements,
+  // <isindex> a form with a rule, a label and a field).
   static const std::set<std::string, std::less<>> kImplied = {
       "html", "head", "body", "tbody", "tr", "colgroup", "p", "br", "img"};
+  static const std::set<std::string, std::less<>> kOfIsindex = {"form", "hr", "label", "input"};
   const std::string name = lowered(tag);
-  return tags_.count(name) > 0 || kImplied.count(name) > 0;
+  return tags_.count(name) > 0 || kImplied.count(name) > 0 ||
+         (kOfIsindex.count(name) > 0 && tags_.count("isindex") > 0);
 }
 
 std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names) {

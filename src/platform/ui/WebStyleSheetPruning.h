@@ -38,9 +38,11 @@ class PageSelectorNames {
 };
 
 // `css` without the rules none of whose selectors can match: a selector
-// any of whose compounds names a tag, class or id that the page lacks. Rules
-// inside @media blocks are pruned the same way; other at-rules, and
-// everything from a place the scan cannot read on, are kept as written.
+// any of whose compounds names a tag, class or id that the page lacks. A
+// kept rule's list of plain selectors loses those that cannot match. Rules
+// inside @media blocks are pruned the same way, and a block left without
+// rules goes; other at-rules, and everything from a place the scan cannot
+// read on, are kept as written.
 std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names);
 
 // `css` without its comments, removed as the layout engine removes them

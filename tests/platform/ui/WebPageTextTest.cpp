@@ -107,6 +107,51 @@ TEST(StyleSheetPruningTest, KeepsEveryRuleThatCanMatchThePage) {
   EXPECT_EQ(pruneStyleSheet(".lead{z-index:1}.absent{z-index:2}", names), ".lead{z-index:1}");
 }
 
+TEST(StyleSheetPruningTest, AKeptListLosesTheSelectorsThatCannotMatch) {
+  const PageSelectorNames names = PageSelectorNames::scan(kPage);
+  struct Case {
+    const char* what;
+    const char* css;
+    const char* pruned;
+  };
+  const std::vector<Case> cases = {
+      {"dead selectors of a list", ".absent, td.label,\nvideo > p, #nope .lead { z-index: 1 }",
+       "td.label{ z-index: 1 }"},
+      {"every selector alive", "p, td.label { z-index: 1 }", "p, td.label { z-index: 1 }"},
+      {"a dead list goes whole", ".absent, video { z-index: 1 } p { z-index: 2 }",
+       " p { z-index: 2 }"},
+      // What the scan does not read with certainty stays as written.
+      {"a negation", "video, p:not(.absent) { z-index: 1 }",
+       "video, p:not(.absent) { z-index: 1 }"},
+      {"an attribute selector", "video, [data-note] { z-index: 1 }",
+       "video, [data-note] { z-index: 1 }"},
+      {"a comment", "video, /* , */ p { z-index: 1 }", "video, /* , */ p { z-index: 1 }"},
+      {"an escape", "video, .ab\\:sent, p { z-index: 1 }", "video, .ab\\:sent, p { z-index: 1 }"},
+      {"an empty selector", "video, , p { z-index: 1 }", "video, , p { z-index: 1 }"},
+      {"what would read as an at-rule", "video, @x;p { z-index: 1 }", "video, @x;p { z-index: 1 }"},
+      {"a namespace", "video, svg|rect { z-index: 1 }", "video, svg|rect { z-index: 1 }"},
+      {"inside @media", "@media screen { video, p { z-index: 1 } }",
+       "@media screen { p{ z-index: 1 } }"},
+      {"@media left without rules", "@media screen { .absent { z-index: 1 } } p { z-index: 2 }",
+       " p { z-index: 2 }"},
+      {"nested @media left without rules",
+       "@media screen { @media (min-width: 1px) { .absent { z-index: 1 } } }", ""},
+      {"@media with a rule stays", "@media print { p { z-index: 1 } }",
+       "@media print { p { z-index: 1 } }"},
+      {"a malformed rule stays as the engine reads it", "video, p { z-index: 1 ",
+       "video, p { z-index: 1 "},
+  };
+  for (const auto& c : cases) {
+    const std::string pruned = pruneStyleSheet(c.css, names);
+    EXPECT_EQ(pruned, c.pruned) << c.what;
+    EXPECT_EQ(pruneStyleSheet(pruned, names), pruned) << c.what;
+  }
+  // The parser makes a form with a rule, a label and a field of <isindex>.
+  EXPECT_EQ(pruneStyleSheet("video, form, hr, label, input { z-index: 1 }",
+                            PageSelectorNames::scan("<isindex prompt=Find>")),
+            "form,hr,label,input{ z-index: 1 }");
+}
+
 TEST(StyleSheetPruningTest, DeeplyNestedMediaBlocksAreKeptUnread) {
   const PageSelectorNames names = PageSelectorNames::scan("<p class=lead>");
   EXPECT_EQ(pruneStyleSheet("@media a { @media b { .absent { z-index: 1 } .lead { z-index: 2 } } }",
@@ -157,10 +202,11 @@ TEST(StyleSheetPruningTest, APageLaysOutWithTheRulesThatMatchIt) {
   for (int i = 0; i < 500; ++i) sheet += ".unused" + std::to_string(i) + " { height: 900px }\n";
   const std::string html =
       "<html><head><style>" + sheet +
-      "#first.tall { height: 300px } @media screen { .wide { width: 250px } }</style>"
+      "#first.tall { height: 300px } @media screen { .wide { width: 250px } }"
+      "video, div#third, .absent p { height: 20px } div { height: 50px }</style>"
       "<link rel=stylesheet href=\"linked.css\"></head><body style=\"margin:0\">"
       "<div id=first class=tall>a</div><div id=second class=\"wide square\">b</div>"
-      "<div id=third>c</div></body></html>";
+      "<div id=third>c</div><div id=fourth>d</div></body></html>";
   WebResources resources;
   resources.stylesheets["http://example.org/pages/linked.css"] =
       ".unused { height: 900px } div.square { height: 40px }";
@@ -168,9 +214,13 @@ TEST(StyleSheetPruningTest, APageLaysOutWithTheRulesThatMatchIt) {
   page.layout(320, 480);
   const auto second = page.anchorPosition("second");
   const auto third = page.anchorPosition("third");
-  ASSERT_TRUE(second && third);
+  const auto fourth = page.anchorPosition("fourth");
+  ASSERT_TRUE(second && third && fourth);
   EXPECT_EQ(second->y, 300);
   EXPECT_EQ(third->y, 340);
+  // The live selector of a list keeps its place in the cascade: more
+  // specific than the later rule for every div.
+  EXPECT_EQ(fourth->y, 360);
 }
 
 // A page with what draws in layers: clipped boxes, floats, shifted text,
