@@ -1,11 +1,14 @@
 #include "ratings/TopPlacesFixture.h"
 
+#include <chrono>
+
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Color.h"
@@ -100,6 +103,34 @@ void PagedTopPlaces::loadMapObjectsAtPage(std::int64_t page) {
   result->setLastPage(result->lastPage() + 1);
 }
 
+ORVGuideStructure::Result GatedTopPlaces::mapObjectFactoryObj() {
+  const bool mainThread = base::RunLoop::isMainThread();
+  base::UniqueLock lock(mutex_);
+  if (!read_) {
+    read_ = true;
+    firstReadOnMainThread_ = mainThread;
+  }
+  // On the main thread a wait would only stall the test.
+  if (!mainThread) {
+    lock.waitFor(opened_, std::chrono::seconds(30),
+                 [this]() ORV_REQUIRES(mutex_) { return open_; });
+  }
+  return result;
+}
+
+void GatedTopPlaces::open() {
+  {
+    base::MutexLock lock(mutex_);
+    open_ = true;
+  }
+  opened_.notify_all();
+}
+
+bool GatedTopPlaces::firstReadOnMainThread() const {
+  base::MutexLock lock(mutex_);
+  return firstReadOnMainThread_;
+}
+
 std::shared_ptr<ORVGuideStructure> TopPlacesUnderTest::makeTopPlaces(
     const std::shared_ptr<ORVMap>& map) {
   return source ? source : ORVDiscoveryModeTopPlacesTableViewController::makeTopPlaces(map);
@@ -149,6 +180,7 @@ void TopPlacesTest::SetUp() {
 }
 
 void TopPlacesTest::TearDown() {
+  for (const auto& gate : gates_) gate->open();
   window_.reset();
   navigation_.reset();
   ui::testing::resetForTesting();
@@ -188,7 +220,18 @@ std::shared_ptr<TopPlacesUnderTest> TopPlacesTest::showTopPlaces(const TopPlaces
   screen->setTopImage(inputs.topImage);
   show(screen);
   waitForHeader(*screen);
+  waitForTopPlaces(*screen);
   return screen;
+}
+
+void TopPlacesTest::waitForTopPlaces(Screen& screen) {
+  EXPECT_TRUE(ui::testing::pumpUntil([&] { return !screen.topPlacesLoading(); }))
+      << "the first page of top places is taken";
+}
+
+std::shared_ptr<GatedTopPlaces> TopPlacesTest::gatedTopPlaces(int loaded) {
+  gates_.push_back(std::make_shared<GatedTopPlaces>(loaded));
+  return gates_.back();
 }
 
 void TopPlacesTest::waitForHeader(Screen& screen) {

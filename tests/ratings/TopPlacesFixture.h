@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,24 @@ class PagedTopPlaces : public ORVGuideStructure {
   void releaseCaches() override {}
 };
 
+// A top places source of `loaded` places on one page whose first read, off
+// the main thread, waits until the test opens it (at most 30 s); it notes
+// whether that read ran on the main thread (which does not wait).
+class GatedTopPlaces : public PagedTopPlaces {
+ public:
+  explicit GatedTopPlaces(int loaded) : PagedTopPlaces(loaded, 1, 1) {}
+  Result mapObjectFactoryObj() override;
+  void open();
+  bool firstReadOnMainThread() const;
+
+ private:
+  mutable base::Mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ ORV_GUARDED_BY(mutex_) = false;
+  bool read_ ORV_GUARDED_BY(mutex_) = false;
+  bool firstReadOnMainThread_ ORV_GUARDED_BY(mutex_) = false;
+};
+
 // The screen with its top places from `source` when one is set.
 // The guide tree is the map's: a hotels node with its kinds and a sights
 // node (the test maps have no database to build one from).
@@ -141,6 +160,10 @@ class TopPlacesTest : public guidetest::ListScreenTest {
   std::shared_ptr<TopPlacesUnderTest> showTopPlaces(const TopPlacesInputs& inputs);
   // Waits for the header photo of the next appearance.
   void waitForHeader(Screen& screen);
+  // Waits until the first page of top places is taken.
+  void waitForTopPlaces(Screen& screen);
+  // A gated source (see GatedTopPlaces), opened at the latest by TearDown.
+  std::shared_ptr<GatedTopPlaces> gatedTopPlaces(int loaded);
   // The analytics events of that name, in order.
   std::vector<analytics::RecordingEventAnalyticsClient::Event> trackedEvents(
       const std::string& name) const;
@@ -154,6 +177,7 @@ class TopPlacesTest : public guidetest::ListScreenTest {
   std::shared_ptr<FixedToursLink> tours_ = std::make_shared<FixedToursLink>();
   std::shared_ptr<analytics::RecordingEventAnalyticsClient> analytics_;
   std::shared_ptr<RecordingHubEvents> hubEvents_ = std::make_shared<RecordingHubEvents>();
+  std::vector<std::shared_ptr<GatedTopPlaces>> gates_;
 };
 
 }  // namespace topplacestest

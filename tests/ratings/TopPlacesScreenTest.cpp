@@ -10,10 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/DiscoveryScreenFixture.h"
 #include "ratings/TopPlacesFixture.h"
@@ -133,6 +136,7 @@ TEST_F(TopPlacesTest, TheTabletsPopoverShowsTheHeadersMessageWhole) {
       {500, 0, 44, 44}, *root->view(), ui::kPopoverArrowDirectionAny, false);
   ui::testing::pump();
   waitForHeader(*screen);
+  waitForTopPlaces(*screen);
   ui::testing::pump();
   const auto& header = screen->header();
   ASSERT_FALSE(header.noPhotoContainerView->isHidden());
@@ -180,6 +184,89 @@ TEST_F(TopPlacesTest, RowsListTheHotelsTheToursAndTheTopPlacesWithTheirHeights) 
   EXPECT_FALSE(place->iconImage()->image().isNull()) << "the category's icon";
 }
 
+// The first page of top places is searched and read on a worker: the screen
+// shows its bar, header and partner rows at once with an empty place section,
+// and its places fill in once the page arrives on the main thread.
+TEST_F(TopPlacesTest, TheScreenShowsAtOnceAndItsPlacesFillInWhenTheWorkerHasReadThem) {
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(idiomName(tablet));
+    useIdiom(tablet);
+    const auto source = gatedTopPlaces(30);
+    auto screen = std::make_shared<TopPlacesUnderTest>();
+    screen->source = source;
+    screen->setMapViewPresentationDelegate(mapScreen_);
+    show(screen);
+    waitForHeader(*screen);
+    auto& table = *screen->tableView();
+    EXPECT_TRUE(screen->topPlacesLoading());
+    EXPECT_FALSE(screen->topPlaces());
+    EXPECT_EQ(table.numberOfRowsInSection(Screen::kHotelsSection), 1);
+    EXPECT_EQ(table.numberOfRowsInSection(Screen::kToursSection), 1);
+    EXPECT_EQ(table.numberOfRowsInSection(Screen::kPlacesSection), 0) << "filled before it came";
+    EXPECT_EQ(screen->title(), "Top Places");
+    EXPECT_TRUE(ui::testing::isOnScreen(table));
+    snapshotTopPlaces("top_places_arriving_" + idiomName(tablet) + ".png");
+
+    source->open();
+    waitForTopPlaces(*screen);
+    EXPECT_FALSE(source->firstReadOnMainThread()) << "the main thread read the first page";
+    EXPECT_EQ(screen->topPlaces(), source);
+    ASSERT_EQ(table.numberOfRowsInSection(Screen::kPlacesSection), 30);
+    const auto first = placeCell(*screen, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->titleLabel()->text(), "Place 1");
+    snapshotTopPlaces("top_places_arrived_" + idiomName(tablet) + ".png");
+  }
+}
+
+// A screen closed while its places are still being read takes nothing: the
+// worker does not keep it alive, and the page that comes afterwards is
+// dropped. A page read for the map shown before is not taken either.
+TEST_F(TopPlacesTest, APageThatArrivesForAClosedScreenOrAnEarlierMapIsDropped) {
+  {
+    const auto source = gatedTopPlaces(30);
+    std::weak_ptr<Screen> closed;
+    {
+      auto screen = std::make_shared<TopPlacesUnderTest>();
+      screen->source = source;
+      show(screen);
+      ASSERT_TRUE(screen->topPlacesLoading());
+      closed = screen;
+    }
+    window_.reset();
+    navigation_.reset();
+    ui::testing::pump();
+    EXPECT_TRUE(closed.expired()) << "the read keeps the screen alive";
+    source->open();
+    base::drainGlobalQueues();
+    ui::testing::pump();
+    EXPECT_EQ(source.use_count(), 2) << "only the test holds the page (and its gate list)";
+  }
+  {
+    const auto earlier = gatedTopPlaces(30);
+    const auto later = gatedTopPlaces(12);
+    auto screen = std::make_shared<TopPlacesUnderTest>();
+    screen->source = earlier;
+    show(screen);
+    ASSERT_TRUE(screen->topPlacesLoading());
+    // Another map becomes active; the screen appears again over it.
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(sqlMap_);
+    screen->source = later;
+    push(std::make_shared<ui::ViewController>());
+    navigation_->popViewControllerAnimated(false);
+    ui::testing::pump();
+    EXPECT_EQ(screen->activeMap(), sqlMap_);
+    later->open();
+    waitForTopPlaces(*screen);
+    EXPECT_EQ(screen->topPlaces(), later);
+    earlier->open();
+    base::drainGlobalQueues();
+    ui::testing::pump();
+    EXPECT_EQ(screen->topPlaces(), later) << "the earlier map's page replaced the later one";
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(Screen::kPlacesSection), 12);
+  }
+}
+
 TEST_F(TopPlacesTest, APageIsRequestedOnlyAmongTheLast25LoadedPlacesWhileThereAreMore) {
   struct Case {
     int loaded;
@@ -198,6 +285,7 @@ TEST_F(TopPlacesTest, APageIsRequestedOnlyAmongTheLast25LoadedPlacesWhileThereAr
     auto screen = std::make_shared<TopPlacesUnderTest>();
     screen->source = source;
     screen->view();  // loaded, not shown: only the rows the test names display
+    waitForTopPlaces(*screen);
     ui::TableViewCell cell;
     screen->tableViewWillDisplayCellForRowAtIndexPath(*screen->tableView(), cell,
                                                       {Screen::kPlacesSection, c.row});
@@ -566,6 +654,7 @@ class TopPlacesTourTest : public discoverytest::DiscoveryScreenTest {
     navigation_ = std::make_shared<ui::NavigationController>(screen);
     show(navigation_);
     EXPECT_TRUE(ui::testing::pumpUntil([&] { return !screen->headerType().empty(); }, 20));
+    EXPECT_TRUE(ui::testing::pumpUntil([&] { return !screen->topPlacesLoading(); }, 20));
     return screen;
   }
   std::shared_ptr<ui::NavigationController> navigation_;

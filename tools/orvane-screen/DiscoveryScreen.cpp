@@ -249,10 +249,11 @@ int runTopPlaces(const base::CommandLine& args, const ORVLaunchOptions& options,
     }
   }
   auto window = discoveryPresent(stack);
-  // The header's photo is read on a worker.
+  // The header's photo and the first page of places are read on workers.
   if (top && !offline) {
     ui::testing::pumpUntil([&] { return !top->headerType().empty(); }, kDiscoveryLoadSeconds);
   }
+  if (top) ui::testing::pumpUntil([&] { return !top->topPlacesLoading(); }, kDiscoveryLoadSeconds);
   if (heading) discoveryDeliverHeading(*setup, *heading);
   discoveryPumpFor(0.5);
   if (scroll && top && top->tableView()) {

@@ -260,15 +260,45 @@ void ORVDiscoveryModeTopPlacesTableViewController::setupDatasource() {
   if (active == activeMap_) return;
   activeMap_ = active;
   if (topPlaces_) topPlaces_->releaseCaches();
-  topPlaces_ = active ? makeTopPlaces(active) : nullptr;
-  // Reading the result loads the first page.
-  if (topPlaces_) topPlaces_->mapObjectFactoryObj();
+  topPlaces_ = nullptr;
+  // A load still running for the previous map is not taken.
+  const std::uint64_t request = ++topPlacesRequest_;
+  topPlacesLoading_ = false;
   guideStructures_.clear();
   if (active) {
     if (const auto root = makeRootGuideStructure(active)) {
       guideStructures_ = root->childGuideStructures();
     }
+    loadTopPlaces(makeTopPlaces(active), request);
   }
+  if (isViewLoaded()) {
+    if (const auto table = tableView()) table->reloadData();
+  }
+}
+
+void ORVDiscoveryModeTopPlacesTableViewController::loadTopPlaces(
+    std::shared_ptr<ORVGuideStructure> source, std::uint64_t request) {
+  if (!source) return;
+  topPlacesLoading_ = true;
+  std::weak_ptr<TopPlaces> weak = self<TopPlaces>();
+  // The search of the place index and the reading of a page of place
+  // records need not hold up the screen, which shows meanwhile. The node is
+  // this task's alone until the main thread takes it.
+  base::dispatchGlobal(base::QueuePriority::Default, [weak, source, request]() mutable {
+    // Reading the result loads the first page.
+    source->mapObjectFactoryObj();
+    base::RunLoop::main().post([weak, source = std::move(source), request] {
+      auto screen = weak.lock();
+      if (!screen || request != screen->topPlacesRequest_) return;
+      screen->topPlacesDidLoad(source);
+    });
+  });
+}
+
+void ORVDiscoveryModeTopPlacesTableViewController::topPlacesDidLoad(
+    std::shared_ptr<ORVGuideStructure> source) {
+  topPlaces_ = std::move(source);
+  topPlacesLoading_ = false;
   if (isViewLoaded()) {
     if (const auto table = tableView()) table->reloadData();
   }

@@ -34,7 +34,9 @@ class View;
 // map's hotels node, the tours partner's offer and the map's top places by
 // score with live distances and compass arrows; the header opens the
 // discovery pager when the map has a tour. The presenter sets the inputs
-// before the view loads. Main thread.
+// before the view loads. Main thread; the first page of top places is read
+// and ranked on a global queue and taken on the main thread (the place
+// section is empty until then; a screen gone by then takes nothing).
 class ORVDiscoveryModeTopPlacesTableViewController : public ORVUITableViewController {
  public:
   static constexpr const char* kScreenName = "Top places with discovery screen";
@@ -131,7 +133,11 @@ class ORVDiscoveryModeTopPlacesTableViewController : public ORVUITableViewContro
 
   // --- State ----------------------------------------------------------------
   const std::shared_ptr<ORVMap>& activeMap() const { return activeMap_; }
+  // Null while the active map's first page is still being read.
   const std::shared_ptr<ORVGuideStructure>& topPlaces() const { return topPlaces_; }
+  // The first page of the active map's top places is being read and ranked
+  // on a worker.
+  bool topPlacesLoading() const { return topPlacesLoading_; }
   // The places loaded so far (grows as pages are appended).
   std::vector<std::shared_ptr<ORVMapObject>> mapObjects() const;
   const std::vector<std::shared_ptr<ORVGuideStructure>>& guideStructures() const {
@@ -175,7 +181,8 @@ class ORVDiscoveryModeTopPlacesTableViewController : public ORVUITableViewContro
   static void resetRefreshTimesForTesting();
 
  protected:
-  // The paged source of the map's top places by score.
+  // The paged source of the map's top places by score. Its first read (the
+  // first page) runs on a global queue, later pages on the main thread.
   virtual std::shared_ptr<ORVGuideStructure> makeTopPlaces(const std::shared_ptr<ORVMap>& map);
   // The root node of the map's guide tree in list mode.
   virtual std::shared_ptr<ORVGuideStructure> makeRootGuideStructure(
@@ -184,6 +191,10 @@ class ORVDiscoveryModeTopPlacesTableViewController : public ORVUITableViewContro
  private:
   std::shared_ptr<ORVMapObject> placeAtRow(int row) const;
   std::shared_ptr<ORVGuideStructure> hotelsNode() const;
+  // Reads the first page of `source` on a global queue and takes it as
+  // topPlaces on the main thread, when `request` is still the latest.
+  void loadTopPlaces(std::shared_ptr<ORVGuideStructure> source, std::uint64_t request);
+  void topPlacesDidLoad(std::shared_ptr<ORVGuideStructure> source);
   void fillPlaceCell(ORVDiscoveryModeTopPlacesMapObjectCell& cell, const ui::IndexPath& indexPath);
   // Shows the chosen photo (or the offline or no-photo view) and sends the
   // on-screen event.
@@ -201,6 +212,9 @@ class ORVDiscoveryModeTopPlacesTableViewController : public ORVUITableViewContro
   std::shared_ptr<ORVMap> activeMap_;
   std::shared_ptr<ORVGuideStructure> topPlaces_;
   std::vector<std::shared_ptr<ORVGuideStructure>> guideStructures_;
+  // Counts the first-page loads: only the latest one is taken.
+  std::uint64_t topPlacesRequest_ = 0;
+  bool topPlacesLoading_ = false;
   bool loadingInProgress_ = false;
   std::int64_t lastPageLoaded_ = 0;
   bool needsLocationUpdate_ = false;
