@@ -13,6 +13,7 @@
 #include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
@@ -57,6 +58,19 @@ LiveLayers& liveLayers() {
   return *live;
 }
 
+// The stops in the background not finished yet, which stopAll() waits for.
+// Never destroyed, as LiveLayers.
+struct BackgroundStops {
+  base::Mutex mutex;
+  std::condition_variable finished;
+  int running ORV_GUARDED_BY(mutex) = 0;
+};
+
+BackgroundStops& backgroundStops() {
+  static auto* stops = new BackgroundStops;
+  return *stops;
+}
+
 }  // namespace
 
 TiledLayer::TiledLayer(View& view) : view_(view), shared_(std::make_shared<Shared>()) {
@@ -86,6 +100,9 @@ void TiledLayer::stopAll() {
     layers = live.layers;
   }
   for (TiledLayer* layer : layers) layer->stop();
+  BackgroundStops& stops = backgroundStops();
+  base::UniqueLock lock(stops.mutex);
+  lock.wait(stops.finished, [&]() ORV_REQUIRES(stops.mutex) { return stops.running == 0; });
 }
 
 void TiledLayer::setLevelsOfDetail(int levels) {
@@ -463,6 +480,42 @@ void TiledLayer::stop() {
     if (t.joinable()) t.join();
   }
   threads_.clear();
+}
+
+void TiledLayer::stopInBackground(std::function<void()> stopped) {
+  {
+    base::LockGuard lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->pending.clear();
+  }
+  shared_->wake.notify_all();
+  // A task of the global queues must be copyable: the threads travel in a
+  // shared vector.
+  auto threads = std::make_shared<std::vector<std::thread>>(std::move(threads_));
+  threads_.clear();
+  BackgroundStops& stops = backgroundStops();
+  {
+    base::LockGuard lock(stops.mutex);
+    ++stops.running;
+  }
+  base::dispatchGlobal(base::QueuePriority::Default, [threads, stopped = std::move(stopped)] {
+    for (auto& t : *threads) {
+      if (t.joinable()) t.join();
+    }
+    try {
+      if (stopped) stopped();
+    } catch (const std::exception& e) {
+      base::logError("ui") << "the end of a tiled layer's stop failed: " << e.what();
+    } catch (...) {
+      base::logError("ui") << "the end of a tiled layer's stop failed";
+    }
+    BackgroundStops& stops = backgroundStops();
+    {
+      base::LockGuard lock(stops.mutex);
+      --stops.running;
+    }
+    stops.finished.notify_all();
+  });
 }
 
 }  // namespace ui
