@@ -6,6 +6,9 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 
@@ -70,6 +73,54 @@ BackgroundStops& backgroundStops() {
   static auto* stops = new BackgroundStops;
   return *stops;
 }
+
+// One stop in the background: the drawing threads it joins and what runs
+// after them. A stop dropped unrun (its queue ending with the process) still
+// joins the threads when it goes; a joinable thread must never be destroyed.
+class BackgroundStop {
+ public:
+  BackgroundStop(std::vector<std::thread> threads, std::function<void()> stopped)
+      : threads_(std::move(threads)), stopped_(std::move(stopped)) {
+    BackgroundStops& stops = backgroundStops();
+    base::LockGuard lock(stops.mutex);
+    ++stops.running;
+  }
+  ~BackgroundStop() {
+    join();
+    stopped_ = nullptr;
+    BackgroundStops& stops = backgroundStops();
+    {
+      base::LockGuard lock(stops.mutex);
+      --stops.running;
+    }
+    stops.finished.notify_all();
+  }
+  BackgroundStop(const BackgroundStop&) = delete;
+  BackgroundStop& operator=(const BackgroundStop&) = delete;
+
+  void run() {
+    join();
+    try {
+      if (stopped_) stopped_();
+    } catch (const std::exception& e) {
+      base::logError("ui") << "the end of a tiled layer's stop failed: " << e.what();
+    } catch (...) {
+      base::logError("ui") << "the end of a tiled layer's stop failed";
+    }
+    // What it held goes now, before the stop counts as finished.
+    stopped_ = nullptr;
+  }
+
+ private:
+  void join() {
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::function<void()> stopped_;
+};
 
 }  // namespace
 
@@ -490,32 +541,10 @@ void TiledLayer::stopInBackground(std::function<void()> stopped) {
   }
   shared_->wake.notify_all();
   // A task of the global queues must be copyable: the threads travel in a
-  // shared vector.
-  auto threads = std::make_shared<std::vector<std::thread>>(std::move(threads_));
+  // shared holder.
+  auto stopping = std::make_shared<BackgroundStop>(std::move(threads_), std::move(stopped));
   threads_.clear();
-  BackgroundStops& stops = backgroundStops();
-  {
-    base::LockGuard lock(stops.mutex);
-    ++stops.running;
-  }
-  base::dispatchGlobal(base::QueuePriority::Default, [threads, stopped = std::move(stopped)] {
-    for (auto& t : *threads) {
-      if (t.joinable()) t.join();
-    }
-    try {
-      if (stopped) stopped();
-    } catch (const std::exception& e) {
-      base::logError("ui") << "the end of a tiled layer's stop failed: " << e.what();
-    } catch (...) {
-      base::logError("ui") << "the end of a tiled layer's stop failed";
-    }
-    BackgroundStops& stops = backgroundStops();
-    {
-      base::LockGuard lock(stops.mutex);
-      --stops.running;
-    }
-    stops.finished.notify_all();
-  });
+  base::dispatchGlobal(base::QueuePriority::Default, [stopping] { stopping->run(); });
 }
 
 }  // namespace ui
