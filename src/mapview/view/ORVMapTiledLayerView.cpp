@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/TiledMapScrollViewDataSource.h"
@@ -14,6 +15,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TiledLayer.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -78,6 +80,21 @@ ORVMapTiledLayerView::~ORVMapTiledLayerView() {
   tiledLayer()->stop();
   cancelSingleTap();
   cancelLongTap();
+}
+
+void ORVMapTiledLayerView::retire(std::shared_ptr<ORVMapTiledLayerView> view) {
+  if (!view) return;
+  view->cancelSingleTap();
+  view->cancelLongTap();
+  ui::TiledLayer* layer = view->tiledLayer();
+  layer->stopInBackground([view = std::move(view)]() mutable {
+    // No drawing thread reads the data source any more.
+    std::shared_ptr<TiledMapScrollViewDataSource> source = view->dataSource();
+    view->setDataSource(nullptr);
+    source.reset();
+    // The layer's tiles are the main thread's.
+    base::RunLoop::main().post([view = std::move(view)] {});
+  });
 }
 
 std::shared_ptr<TiledMapScrollViewDataSource> ORVMapTiledLayerView::dataSource() const {

@@ -73,6 +73,14 @@ class ORVMapTiledLayerView : public ui::View {
   // Drawing threads.
   gfx::Image tileImage(const ui::Rect& rect, double scale) const;
 
+  // Lets a view that has left the screen for good go without waiting for
+  // its drawing threads: they end after the tile each is drawing, on a
+  // background thread that then lets the data source go (a tile cache joins
+  // its queues' threads); the view itself goes on the main thread. Until
+  // then both stay alive for the tile being drawn, whose picture nobody
+  // shows. Main thread.
+  static void retire(std::shared_ptr<ORVMapTiledLayerView> view);
+
   // Drops every drawn tile and asks for the tiles in sight again.
   void resetTileLayerCache();
   // Asks for every tile again and for the tiles in sight at once.

@@ -1,6 +1,7 @@
 #include "mapview/view/ORVMapTiledScrollView.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -92,6 +93,9 @@ void ORVMapTiledScrollView::setupMapLayerViewWithDataSourceTapDetectingViewDeleg
   }
   locationMarker_.reset();
   hasMapCorners_ = false;
+  // The map shown so far: the main thread does not wait for the tiles being
+  // drawn of it.
+  ORVMapTiledLayerView::retire(std::move(mapView_));
   const ui::Size layerSize{size.width * screenScale_, size.height * screenScale_};
   if (tileFade_) {
     mapView_ = ORVMapTiledLayerView::create(layerSize, minResolution_, maxResolution_);

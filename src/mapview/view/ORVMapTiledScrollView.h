@@ -75,6 +75,8 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // Builds the layer view and the geometry for a tile source: every subview
   // goes, a new layer view is made at the maximum zoom scale. Nothing happens
   // when the tile source's map is 320 map points or less in either direction.
+  // The old layer view is retired (ORVMapTiledLayerView::retire()): the call
+  // does not wait for the tiles being drawn of the old map.
   void setupMapLayerViewWithDataSourceTapDetectingViewDelegate(
       const std::shared_ptr<TiledMapScrollViewDataSource>& dataSource,
       const std::weak_ptr<ORVTapDetectingMapViewDelegate>& tapDetectingViewDelegate);

@@ -6,6 +6,9 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 
@@ -13,6 +16,7 @@
 #include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
@@ -57,6 +61,67 @@ LiveLayers& liveLayers() {
   return *live;
 }
 
+// The stops in the background not finished yet, which stopAll() waits for.
+// Never destroyed, as LiveLayers.
+struct BackgroundStops {
+  base::Mutex mutex;
+  std::condition_variable finished;
+  int running ORV_GUARDED_BY(mutex) = 0;
+};
+
+BackgroundStops& backgroundStops() {
+  static auto* stops = new BackgroundStops;
+  return *stops;
+}
+
+// One stop in the background: the drawing threads it joins and what runs
+// after them. A stop dropped unrun (its queue ending with the process) still
+// joins the threads when it goes; a joinable thread must never be destroyed.
+class BackgroundStop {
+ public:
+  BackgroundStop(std::vector<std::thread> threads, std::function<void()> stopped)
+      : threads_(std::move(threads)), stopped_(std::move(stopped)) {
+    BackgroundStops& stops = backgroundStops();
+    base::LockGuard lock(stops.mutex);
+    ++stops.running;
+  }
+  ~BackgroundStop() {
+    join();
+    stopped_ = nullptr;
+    BackgroundStops& stops = backgroundStops();
+    {
+      base::LockGuard lock(stops.mutex);
+      --stops.running;
+    }
+    stops.finished.notify_all();
+  }
+  BackgroundStop(const BackgroundStop&) = delete;
+  BackgroundStop& operator=(const BackgroundStop&) = delete;
+
+  void run() {
+    join();
+    try {
+      if (stopped_) stopped_();
+    } catch (const std::exception& e) {
+      base::logError("ui") << "the end of a tiled layer's stop failed: " << e.what();
+    } catch (...) {
+      base::logError("ui") << "the end of a tiled layer's stop failed";
+    }
+    // What it held goes now, before the stop counts as finished.
+    stopped_ = nullptr;
+  }
+
+ private:
+  void join() {
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::function<void()> stopped_;
+};
+
 }  // namespace
 
 TiledLayer::TiledLayer(View& view) : view_(view), shared_(std::make_shared<Shared>()) {
@@ -86,6 +151,9 @@ void TiledLayer::stopAll() {
     layers = live.layers;
   }
   for (TiledLayer* layer : layers) layer->stop();
+  BackgroundStops& stops = backgroundStops();
+  base::UniqueLock lock(stops.mutex);
+  lock.wait(stops.finished, [&]() ORV_REQUIRES(stops.mutex) { return stops.running == 0; });
 }
 
 void TiledLayer::setLevelsOfDetail(int levels) {
@@ -463,6 +531,20 @@ void TiledLayer::stop() {
     if (t.joinable()) t.join();
   }
   threads_.clear();
+}
+
+void TiledLayer::stopInBackground(std::function<void()> stopped) {
+  {
+    base::LockGuard lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->pending.clear();
+  }
+  shared_->wake.notify_all();
+  // A task of the global queues must be copyable: the threads travel in a
+  // shared holder.
+  auto stopping = std::make_shared<BackgroundStop>(std::move(threads_), std::move(stopped));
+  threads_.clear();
+  base::dispatchGlobal(base::QueuePriority::Default, [stopping] { stopping->run(); });
 }
 
 }  // namespace ui

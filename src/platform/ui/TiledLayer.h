@@ -155,8 +155,16 @@ class TiledLayer {
   // Waits for the tile being drawn, then joins the drawing threads; tiles
   // asked for later are not drawn. Kept tiles stay.
   void stop();
-  // Stops every layer alive: a program's exit calls it before it tears down
-  // what the draw functions read, whoever still holds a layer.
+  // Stops as stop() does without waiting: the drawing threads end after the
+  // tile each is drawing, a global queue joins them and then runs `stopped`
+  // there. Whatever the draw function reads (the view) must outlive the
+  // threads: `stopped` may hold it and let it go. For a view that leaves the
+  // screen for good, so that the main thread does not wait for a tile it
+  // will never show.
+  void stopInBackground(std::function<void()> stopped);
+  // Stops every layer alive and waits for the stops in the background: a
+  // program's exit calls it before it tears down what the draw functions
+  // read, whoever still holds a layer.
   static void stopAll();
 
  private:

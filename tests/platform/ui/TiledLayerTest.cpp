@@ -405,5 +405,30 @@ TEST_F(TiledLayerTest, DestroyingTheViewWaitsForTheTileBeingDrawnAndDrawsNothing
   EXPECT_EQ(log->copy().size(), drawsAtTheEnd);
 }
 
+TEST_F(TiledLayerTest, AStopInTheBackgroundReturnsAtOnceAndTheProgramsEndWaitsForIt) {
+  scroll->setZoomScale(0.5);
+  gate->setOpen(false);
+  layer().display();
+  ASSERT_TRUE(t::pumpUntil([&] { return gate->enteredCount() > 0; }));
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> stoppedOnMainThread{false};
+  layer().stopInBackground([&] {
+    stoppedOnMainThread = base::RunLoop::isMainThread();
+    stopped = true;
+  });
+  EXPECT_FALSE(stopped) << "the stop waited for the tile being drawn";
+
+  // The held tile ends now; the stop's thread joins the drawing threads.
+  gate->setOpen(true);
+  TiledLayer::stopAll();
+  EXPECT_TRUE(stopped) << "the end of the program did not wait for the stop";
+  EXPECT_FALSE(stoppedOnMainThread);
+  const std::size_t draws = log->copy().size();
+  layer().display();
+  t::pump();
+  EXPECT_EQ(log->copy().size(), draws) << "a tile asked for after the stop was drawn";
+  EXPECT_EQ(layer().drawnTileCount(), 0u) << "the tile finished on the way was shown";
+}
+
 }  // namespace
 }  // namespace uitest
