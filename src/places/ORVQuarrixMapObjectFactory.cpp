@@ -274,13 +274,23 @@ RelevanceKey relevanceKey(const QXHit* reported, bool isTag, bool exactName, dou
   return key;
 }
 
+// Negative when a ranks before b by the match alone (every value but the
+// record's score and name length), positive when after, 0 when they match
+// alike.
+int compareMatch(const RelevanceKey& a, const RelevanceKey& b) {
+  const auto order = [](bool first) { return first ? -1 : 1; };
+  if (a.exactName != b.exactName) return order(a.exactName);
+  if (a.plain != b.plain) return order(a.plain);
+  if (a.distance != b.distance) return order(a.distance < b.distance);
+  if (a.proximity != b.proximity) return order(a.proximity < b.proximity);
+  if (a.firstMatchedWord != b.firstMatchedWord)
+    return order(a.firstMatchedWord < b.firstMatchedWord);
+  if (a.nbExactWords != b.nbExactWords) return order(a.nbExactWords > b.nbExactWords);
+  return 0;
+}
+
 bool ranksBefore(const RelevanceKey& a, const RelevanceKey& b) {
-  if (a.exactName != b.exactName) return a.exactName;
-  if (a.plain != b.plain) return a.plain;
-  if (a.distance != b.distance) return a.distance < b.distance;
-  if (a.proximity != b.proximity) return a.proximity < b.proximity;
-  if (a.firstMatchedWord != b.firstMatchedWord) return a.firstMatchedWord < b.firstMatchedWord;
-  if (a.nbExactWords != b.nbExactWords) return a.nbExactWords > b.nbExactWords;
+  if (const int match = compareMatch(a, b); match != 0) return match < 0;
   if (a.recordScore != b.recordScore) return a.recordScore > b.recordScore;
   return a.nameLength < b.nameLength;
 }
@@ -438,6 +448,16 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
       continue;
     }
     if (!index) continue;
+    // The hits through a category all rank by its match, so when kMaxPlaces
+    // hits found so far already rank before that match, none of them could
+    // be kept, and its places are not searched at all.
+    if (sortCriteria != 0) {
+      const RelevanceKey through = relevanceKey(categoryHit.get(), true, false, 0, 0);
+      const auto ahead = std::count_if(candidates.begin(), candidates.end(), [&](const auto& c) {
+        return compareMatch(c.key, through) < 0;
+      });
+      if (static_cast<std::size_t>(ahead) >= kMaxPlaces) continue;
+    }
     QXSearchQuery tagQuery(kTextHits);
     tagQuery.addTagFilter(*category->tagID());
     if (location) {

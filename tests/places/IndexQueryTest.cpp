@@ -644,6 +644,37 @@ TEST_F(IndexQueryTest, APlaceNamedWithThePrefixRanksAboveTheCategoryMatches) {
   EXPECT_EQ(std::count(mon.begin(), mon.end(), "Obelisco"), 1);
 }
 
+// A category's places rank by the category's match: once 100 names match
+// better, none of them is listed, and with one fewer the best of them is.
+TEST_F(IndexQueryTest, CategoryPlacesFollowUntilBetterNameMatchesFillTheList) {
+  citygen::Status status;
+  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
+  ASSERT_TRUE(tree) << status.error();
+  const std::string categories =
+      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
+  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
+  fakes_->store->categories =
+      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  struct Case {
+    std::size_t named;  // places whose name begins with what is typed
+    bool monumentListed;
+  } cases[] = {{99, true}, {100, false}};
+  for (const auto& c : cases) {
+    std::vector<Place> places{{.uid = 1, .name = "Padrão", .type = 1022, .score = 6}};
+    for (std::size_t i = 0; i < c.named; ++i) {
+      places.push_back({.uid = 10 + i, .name = "Monte " + std::to_string(i), .type = 7011});
+    }
+    const auto map = makeMap("monte" + std::to_string(c.named), places, {});
+    const auto found = typedSearch(engine_, map, "Mon", 100);
+    EXPECT_EQ(found.size(), c.named + (c.monumentListed ? 1 : 0)) << c.named;
+    EXPECT_EQ(std::count(found.begin(), found.end(), "Padrão"), c.monumentListed ? 1 : 0)
+        << c.named;
+    if (c.monumentListed) {
+      EXPECT_EQ(found.back(), "Padrão") << c.named;
+    }
+  }
+}
+
 TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {
   const std::string maps = ORVMap::mapsDirectoryPath();
   fakes_->store->userContent =
