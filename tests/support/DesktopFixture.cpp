@@ -17,7 +17,9 @@ constexpr double kIdleSeconds = 120;
 }  // namespace
 
 void DesktopFixture::SetUp() {
-  auto server = XvfbServer::start(displayWidth_, displayHeight_, kServerSeconds);
+  // orvane draws with SDL's software renderer here (DesktopProgram says so).
+  auto server =
+      XvfbServer::start(displayWidth_, displayHeight_, kServerSeconds, XvfbServer::Gl::LeftOut);
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   server_ = std::move(*server);
   storage_ = dir_.file("storage");

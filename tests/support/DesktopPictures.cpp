@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "platform/base/Files.h"
 #include "platform/gfx/BitmapContext.h"
@@ -16,7 +17,11 @@ std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
   const std::string path = outputDirectory("desktop") + "/" + name + ".png";
   const auto slash = path.rfind('/');
   base::files::createDirectories(path.substr(0, slash));
-  return gfx::writePngFile(image, path) ? path : std::string();
+  // zlib's fastest level: the same pixels, a larger file, in a fraction of
+  // the processor time the default level takes (a test saves a picture of
+  // the whole window at every step it shows).
+  const auto png = gfx::encodePng(image, gfx::PngCompression::Fast);
+  return png && base::files::writeFileAtomically(path, *png) ? path : std::string();
 }
 
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {

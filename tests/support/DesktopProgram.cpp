@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +23,7 @@
 
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "support/BuildPaths.h"
 #include "support/DesktopControl.h"
@@ -185,41 +188,37 @@ gfx::Image captureWindow(_XDisplay* display, unsigned long window) {
   XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (!image) return {};
-  std::vector<std::uint8_t> rgbx(static_cast<std::size_t>(image->width) * image->height * 4);
   // The virtual server's usual pixels (32-bit words in this machine's order,
-  // red, green and blue from the top byte down) are read straight from the
-  // rows rather than through one XGetPixel call a pixel: a benchmark's
-  // picture then ends closer to the moment it was asked for.
+  // red, green and blue from the top byte down) are already the images' own
+  // form: their rows are copied as they stand, rather than read through one
+  // XGetPixel call or one conversion a pixel, so that a benchmark's picture
+  // ends closer to the moment it was asked for and a test comparing pictures
+  // until they settle spends little on each.
+  const std::size_t width = static_cast<std::size_t>(image->width);
+  gfx::PixelVector pixels(width * static_cast<std::size_t>(image->height));
   const bool plainWords =
       image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
       image->blue_mask == 0xff &&
       image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
   for (int y = 0; plainWords && y < image->height; ++y) {
-    const char* row = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
-    for (int x = 0; x < image->width; ++x) {
-      std::uint32_t p;
-      std::memcpy(&p, row + static_cast<std::size_t>(x) * 4, 4);
-      std::uint8_t* out = &rgbx[(static_cast<std::size_t>(y) * image->width + x) * 4];
-      out[0] = static_cast<std::uint8_t>(p >> 16);
-      out[1] = static_cast<std::uint8_t>(p >> 8);
-      out[2] = static_cast<std::uint8_t>(p);
-      out[3] = 255;
-    }
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * width],
+                image->data + static_cast<std::size_t>(y) * image->bytes_per_line, width * 4);
   }
   for (int y = 0; !plainWords && y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      std::uint8_t* out = &rgbx[(static_cast<std::size_t>(y) * image->width + x) * 4];
-      out[0] = static_cast<std::uint8_t>((p & image->red_mask) >> 16);
-      out[1] = static_cast<std::uint8_t>((p & image->green_mask) >> 8);
-      out[2] = static_cast<std::uint8_t>(p & image->blue_mask);
-      out[3] = 255;
+      const auto r = static_cast<std::uint8_t>((p & image->red_mask) >> 16);
+      const auto g = static_cast<std::uint8_t>((p & image->green_mask) >> 8);
+      const auto b = static_cast<std::uint8_t>(p & image->blue_mask);
+      pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+          std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
     }
   }
   const int w = image->width;
   const int h = image->height;
   XDestroyImage(image);
-  return gfx::Image::fromPixels(w, h, w * 4, gfx::PixelLayout::RGBX, rgbx.data());
+  // Opaque: the top byte, which the server leaves unspecified, is set.
+  return gfx::Image::adoptNativePixels(w, h, true, std::move(pixels));
 }
 
 void sendCloseRequest(_XDisplay* display, unsigned long window) {

@@ -30,7 +30,7 @@ void stopProcess(pid_t pid) {
 }  // namespace
 
 base::Result<std::unique_ptr<XvfbServer>> XvfbServer::start(int width, int height,
-                                                            double timeoutSeconds) {
+                                                            double timeoutSeconds, Gl gl) {
   int fds[2];
   if (pipe(fds) != 0) return base::Status::failure("Xvfb: no pipe for its display number");
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -53,8 +53,13 @@ base::Result<std::unique_ptr<XvfbServer>> XvfbServer::start(int width, int heigh
     }
     // -displayfd: Xvfb picks the first free display and writes its number
     // to the pipe once it accepts connections.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    if (gl == Gl::LeftOut) {
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", "-noreset", "-extension", "GLX", static_cast<char*>(nullptr));
+    } else {
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(fds[1]);

@@ -15,8 +15,14 @@ namespace orvtest {
 // silent for `timeoutSeconds`.
 class XvfbServer {
  public:
+  // Whether the server offers OpenGL (GLX) to its clients. Loading it (Mesa
+  // and its compiler) is most of the server's start; a test whose programs
+  // draw with SDL's software renderer leaves it out.
+  enum class Gl { Offered, LeftOut };
+
   static base::Result<std::unique_ptr<XvfbServer>> start(int width, int height,
-                                                         double timeoutSeconds = 15);
+                                                         double timeoutSeconds = 15,
+                                                         Gl gl = Gl::Offered);
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
