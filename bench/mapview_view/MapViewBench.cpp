@@ -10,8 +10,9 @@
 //                          times its first frame (nothing of the process has
 //                          drawn before: glyphs, styles, renderers and heap
 //                          are all cold). Process start-up and the opening
-//                          of the map are not timed, nor the fonts orvane's
-//                          start-up loads on a worker before its first frame
+//                          of the map are not timed, nor the fonts and the
+//                          tile bitmaps' pages orvane's start-up loads on a
+//                          worker before its first frame
 //                          (ORVStartupWarming), loaded here the same way
 //                          first; counter warm_cpu_ms is their processor
 //                          time. The view stays up after the frame (taking
@@ -267,6 +268,8 @@ int firstFrameInThisProcess(const std::string& root) {
   const double warmBefore = processSeconds();
   std::thread([] {
     renderer_warmLabelFonts();
+    const ui::Rect screen = ui::Screen::mainScreen().bounds();
+    ORVMapTileDataSource::prepareTileBitmaps(2, screen.width * 2, screen.height * 2);
     ui::warmPageFonts(2);
   }).join();
   frame.warmCpu = processSeconds() - warmBefore;
