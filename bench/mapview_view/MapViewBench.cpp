@@ -10,11 +10,19 @@
 //                          times its first frame (nothing of the process has
 //                          drawn before: glyphs, styles, renderers and heap
 //                          are all cold). Process start-up and the opening
-//                          of the map are not timed, nor the fonts orvane's
-//                          start-up loads on a worker before its first frame
+//                          of the map are not timed, nor the fonts and the
+//                          tile bitmaps' pages orvane's start-up loads on a
+//                          worker before its first frame
 //                          (ORVStartupWarming), loaded here the same way
 //                          first; counter warm_cpu_ms is their processor
-//                          time.
+//                          time. The view stays up after the frame (taking
+//                          it down is not timed) and is redrawn three times
+//                          in the same process as BM_PortoViewRedrawn
+//                          redraws it:
+//                          redrawn_ms and redrawn_cpu_ms are the median
+//                          redraw, wall_ratio and cpu_ratio the median over
+//                          the processes of first frame over redraw (the
+//                          two taken under the same load of the machine).
 //   BM_PortoViewColdCache  the tile cache emptied before each iteration:
 //                          every tile is rendered by a new view's drawing
 //                          threads, whose renderers start cold (the first
@@ -45,6 +53,7 @@
 //                          the markers on the map.
 //                          Counters: markers on the map, tiles in sight.
 // Skipped, with the reason, without the extract.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -135,24 +144,52 @@ struct Porto {
 
   const std::string& path() const { return scratch ? scratch->path() : root_; }
 
-  // One whole view: made, every tile in sight drawn, composited. The number
-  // of tiles in sight, or 0 when they were not all drawn in time.
-  std::size_t showView() {
+  // A view on screen: its window, the view, and the tiles in sight (0 when
+  // they were not all drawn in time).
+  struct Shown {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ORVMapTiledScrollView> view;
+    std::size_t tiles = 0;
+  };
+
+  // One whole view: made, every tile in sight drawn, composited; kept.
+  Shown show() {
     const ui::Rect screen = ui::Screen::mainScreen().bounds();
-    auto window = std::make_shared<ui::Window>(screen);
+    Shown shown;
+    shown.window = std::make_shared<ui::Window>(screen);
     auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto view = ORVMapTiledScrollView::create(screen, 0, source, {}, false, false);
-    root->view()->addSubview(view);
-    view->setZoom(kZoom);
-    view->setCenterCoordinate(kRibeira);
-    window->layoutIfNeeded();
-    ui::TiledLayer& layer = *view->mapView()->tiledLayer();
-    if (!layer.waitUntilTilesInSightDrawn(kTimeoutSeconds)) return 0;
-    const std::size_t tiles = layer.tilesInSight().size();
-    benchmark::DoNotOptimize(window->snapshot());
-    return tiles;
+    shown.window->setRootViewController(root);
+    shown.window->makeKeyAndVisible();
+    shown.view = ORVMapTiledScrollView::create(screen, 0, source, {}, false, false);
+    root->view()->addSubview(shown.view);
+    shown.view->setZoom(kZoom);
+    shown.view->setCenterCoordinate(kRibeira);
+    shown.window->layoutIfNeeded();
+    ui::TiledLayer& layer = *shown.view->mapView()->tiledLayer();
+    if (!layer.waitUntilTilesInSightDrawn(kTimeoutSeconds)) return shown;
+    shown.tiles = layer.tilesInSight().size();
+    benchmark::DoNotOptimize(shown.window->snapshot());
+    return shown;
+  }
+
+  // One whole view, made and shown as show() does, then taken down. The
+  // number of tiles in sight, or 0 when they were not all drawn in time.
+  std::size_t showView() { return show().tiles; }
+
+  // The tiles of a view shown dropped (redraw() draws them again).
+  void dropTiles(const Shown& shown) {
+    emptyTileCache();
+    shown.view->mapView()->tiledLayer()->clearContents();
+  }
+
+  // The tiles of a view shown after dropTiles(): drawn again by its drawing
+  // threads, and the window composited. False when they were not all drawn
+  // in time.
+  bool redraw(const Shown& shown) {
+    ui::TiledLayer& layer = *shown.view->mapView()->tiledLayer();
+    if (!layer.waitUntilTilesInSightDrawn(kTimeoutSeconds)) return false;
+    benchmark::DoNotOptimize(shown.window->snapshot());
+    return true;
   }
 
   // Writes what waits for the cache thread, then forgets every cached tile.
@@ -201,7 +238,18 @@ struct FirstFrame {
   double faults = 0;
   std::size_t tiles = 0;
   double warmCpu = 0;  // the start-up's font loading
+  // The same view redrawn afterwards in the same process (the median of
+  // kRedrawsInProcess), as BM_PortoViewRedrawn redraws it.
+  double redrawnWall = 0;
+  double redrawnCpu = 0;
 };
+
+constexpr int kRedrawsInProcess = 3;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 constexpr const char* kFirstFrameOption = "--first-frame-in-process";
 
@@ -220,19 +268,36 @@ int firstFrameInThisProcess(const std::string& root) {
   const double warmBefore = processSeconds();
   std::thread([] {
     renderer_warmLabelFonts();
+    const ui::Rect screen = ui::Screen::mainScreen().bounds();
+    ORVMapTileDataSource::prepareTileBitmaps(2, screen.width * 2, screen.height * 2);
     ui::warmPageFonts(2);
   }).join();
   frame.warmCpu = processSeconds() - warmBefore;
   const double faultsBefore = pageFaults();
   const double cpuBefore = processSeconds();
   const double wallBefore = wallSeconds();
-  frame.tiles = p.showView();
+  const Porto::Shown shown = p.show();
   frame.wall = wallSeconds() - wallBefore;
   frame.cpu = processSeconds() - cpuBefore;
   frame.faults = pageFaults() - faultsBefore;
-  if (frame.tiles == 0) return 1;
-  std::printf("%.9f %.9f %.0f %zu %.9f\n", frame.wall, frame.cpu, frame.faults, frame.tiles,
-              frame.warmCpu);
+  if (shown.tiles == 0) return 1;
+  frame.tiles = shown.tiles;
+  // The frame drawn warm in the same process, so that the two compare under
+  // the same load of the machine.
+  std::vector<double> walls;
+  std::vector<double> cpus;
+  for (int i = 0; i < kRedrawsInProcess; ++i) {
+    p.dropTiles(shown);
+    const double cpu = processSeconds();
+    const double wall = wallSeconds();
+    if (!p.redraw(shown)) return 1;
+    walls.push_back(wallSeconds() - wall);
+    cpus.push_back(processSeconds() - cpu);
+  }
+  frame.redrawnWall = median(walls);
+  frame.redrawnCpu = median(cpus);
+  std::printf("%.9f %.9f %.0f %zu %.9f %.9f %.9f\n", frame.wall, frame.cpu, frame.faults,
+              frame.tiles, frame.warmCpu, frame.redrawnWall, frame.redrawnCpu);
   return 0;
 }
 
@@ -272,8 +337,9 @@ std::optional<FirstFrame> firstFrameInNewProcess(const std::string& root) {
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   FirstFrame frame;
-  if (std::sscanf(text.c_str(), "%lf %lf %lf %zu %lf", &frame.wall, &frame.cpu, &frame.faults,
-                  &frame.tiles, &frame.warmCpu) != 5) {
+  if (std::sscanf(text.c_str(), "%lf %lf %lf %zu %lf %lf %lf", &frame.wall, &frame.cpu,
+                  &frame.faults, &frame.tiles, &frame.warmCpu, &frame.redrawnWall,
+                  &frame.redrawnCpu) != 7) {
     return std::nullopt;
   }
   return frame;
@@ -287,6 +353,8 @@ void BM_PortoViewFirstInProcess(benchmark::State& state) {
   }
   FirstFrame total;
   std::size_t tiles = 0;
+  std::vector<double> cpuRatios;
+  std::vector<double> wallRatios;
   for (auto _ : state) {
     p.emptyTileCache();
     const std::optional<FirstFrame> frame = firstFrameInNewProcess(p.path());
@@ -299,6 +367,10 @@ void BM_PortoViewFirstInProcess(benchmark::State& state) {
     total.cpu += frame->cpu;
     total.faults += frame->faults;
     total.warmCpu += frame->warmCpu;
+    total.redrawnWall += frame->redrawnWall;
+    total.redrawnCpu += frame->redrawnCpu;
+    cpuRatios.push_back(frame->cpu / frame->redrawnCpu);
+    wallRatios.push_back(frame->wall / frame->redrawnWall);
     tiles = frame->tiles;
   }
   state.counters["tiles"] = static_cast<double>(tiles);
@@ -308,6 +380,14 @@ void BM_PortoViewFirstInProcess(benchmark::State& state) {
       benchmark::Counter(total.cpu * 1000, benchmark::Counter::kAvgIterations);
   state.counters["warm_cpu_ms"] =
       benchmark::Counter(total.warmCpu * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["redrawn_ms"] =
+      benchmark::Counter(total.redrawnWall * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["redrawn_cpu_ms"] =
+      benchmark::Counter(total.redrawnCpu * 1000, benchmark::Counter::kAvgIterations);
+  if (!cpuRatios.empty()) {
+    state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["wall_ratio"] = median(wallRatios);
+  }
 }
 BENCHMARK(BM_PortoViewFirstInProcess)
     ->Unit(benchmark::kMillisecond)

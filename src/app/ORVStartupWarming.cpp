@@ -6,17 +6,23 @@
 
 #include <pthread.h>
 
+#include "mapview/tiles/ORVMapTileDataSource.h"
 #include "platform/base/Log.h"
 #include "platform/ui/WebPage.h"
 #include "renderer/renderer_entry.h"
 
-ORVStartupWarming::ORVStartupWarming(double screenScale) {
-  worker_ = std::thread([this, screenScale] {
+ORVStartupWarming::ORVStartupWarming(double screenScale, const gfx::Size& screenPoints) {
+  worker_ = std::thread([this, screenScale, screenPoints] {
     pthread_setname_np(pthread_self(), "orvane warming");
     // The map first: its frame comes before any article can be opened.
     const std::function<bool()> steps[] = {
         [] {
           renderer_warmLabelFonts();
+          return true;
+        },
+        [screenScale, screenPoints] {
+          ORVMapTileDataSource::prepareTileBitmaps(screenScale, screenPoints.width * screenScale,
+                                                   screenPoints.height * screenScale);
           return true;
         },
         [this] { return waitForFirstFrame(); },
@@ -30,7 +36,7 @@ ORVStartupWarming::ORVStartupWarming(double screenScale) {
       try {
         if (!step()) return;
       } catch (const std::exception& e) {
-        base::logError("startup") << "warming fonts failed: " << e.what();
+        base::logError("startup") << "warming up failed: " << e.what();
       }
     }
   });

@@ -5,13 +5,15 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gfx/Geometry.h"
+
 // What the first map frame and the first article would otherwise load on
 // first use, loaded on a worker thread while the program starts: fontconfig's
 // configuration, the map's label fonts with the outlines of the Latin
-// letters, and the article's text and heading fonts with their glyphs at the
-// screen scale. All of it is process-wide and guarded where it is kept, so
-// the worker runs beside the start-up and the first frame, which take
-// whatever is ready and load the rest themselves.
+// letters, the pages of the pixel memory a screen of map tiles takes, and the
+// article's text and heading fonts with their glyphs at the screen scale. All of it is process-wide
+// and guarded where it is kept, so the worker runs beside the start-up and the first frame, which
+// take whatever is ready and load the rest themselves.
 //
 // The article's fonts wait for firstFrameShown(): laid out and drawn under
 // the text lock the first frame's own labels take, they would hold that
@@ -22,8 +24,9 @@
 // steps and waits for it, so that nothing it uses is freed under it.
 class ORVStartupWarming {
  public:
-  // Starts the worker, which draws at `screenScale` device pixels per point.
-  explicit ORVStartupWarming(double screenScale);
+  // Starts the worker, which draws at `screenScale` device pixels per point
+  // for a screen of `screenPoints`.
+  ORVStartupWarming(double screenScale, const gfx::Size& screenPoints);
   ~ORVStartupWarming();
   ORVStartupWarming(const ORVStartupWarming&) = delete;
   ORVStartupWarming& operator=(const ORVStartupWarming&) = delete;

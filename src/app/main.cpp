@@ -46,6 +46,7 @@
 #include "platform/device/DeviceFacts.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -253,11 +254,15 @@ int run(int argc, char** argv) {
   // main thread's is freed at exit.
   net::sharedHttpClient();
 
-  // Fonts the first map frame and the first article use are loaded on a
-  // worker while the program starts; a command (an install, mosaics) shows
-  // neither.
+  // Fonts and tile memory the first map frame and the first article use are
+  // made ready on a worker while the program starts; a command (an install,
+  // mosaics) shows neither.
   std::optional<ORVStartupWarming> warming;
-  if (!command.any()) warming.emplace(device::facts().scale);
+  // The screen's idiom and scale first: the worker prepares tiles for it.
+  ORVCommonAppDelegate::applyDeviceFacts();
+  if (!command.any()) {
+    warming.emplace(device::facts().scale, ui::Screen::mainScreen().bounds().size());
+  }
 
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
@@ -278,7 +283,6 @@ int run(int argc, char** argv) {
   ORVCommonAppDelegate::setSharedInstance(controller);
 
   ui::Application& app = ui::Application::sharedApplication();
-  ORVCommonAppDelegate::applyDeviceFacts();
   std::shared_ptr<GenericAppDelegate> delegate;
   if (device::facts().idiom == device::Idiom::Tablet) {
     delegate = std::make_shared<AppDelegate_iPad>(controller);

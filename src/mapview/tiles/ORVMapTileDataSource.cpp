@@ -1,6 +1,8 @@
 #include "mapview/tiles/ORVMapTileDataSource.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "platform/device/DeviceFacts.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/gfx/PixelMemory.h"
 #include "renderer/renderer_tile_params.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -112,19 +115,33 @@ base::SharedMutex& ORVMapTileDataSource::renderLock() {
   return lock;
 }
 
+std::int32_t ORVMapTileDataSource::renderSizeInPixelsForScale(double s) {
+  return static_cast<std::int32_t>(s >= 2 ? s / 1.25 * ORVTileGrid::kTileSide
+                                          : s * ORVTileGrid::kTileSide);
+}
+
+void ORVMapTileDataSource::prepareTileBitmaps(double screenScale, double widthPixels,
+                                              double heightPixels) {
+  const double side = renderSizeInPixelsForScale(screenScale);
+  if (!(side > 0) || !(widthPixels > 0) || !(heightPixels > 0)) return;
+  // The tiles a screen shows at most: one more column and row than it
+  // holds whole, where the tiles do not line up with its edges.
+  const double tiles = (std::ceil(widthPixels / side) + 1) * (std::ceil(heightPixels / side) + 1);
+  const auto bytes = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4;
+  // Never more than half of what the pixel memory keeps, so that a screen
+  // of large tiles does not push out every other kept block.
+  const double most = static_cast<double>(gfx::kRetainedPixelBytes / 2 / bytes);
+  gfx::preparePixelMemory(bytes, static_cast<int>(std::min(tiles, most)));
+}
+
 ORVMapTileDataSource::ORVMapTileDataSource() : ORVMapTileDataSource(Collaborators()) {}
 
 ORVMapTileDataSource::ORVMapTileDataSource(Collaborators c)
     : renderer_(std::move(c.renderer)), maps_(std::move(c.maps)), tilecache_(std::move(c.cache)) {
   mapsPath_ = c.mapsPath ? *c.mapsPath : ORVMap::mapsDirectoryPath();
   const double s = c.screenScale.value_or(device::facts().scale);
-  if (s >= 2) {
-    mapRenderSizeInPixels_ = static_cast<std::int32_t>(s / 1.25 * ORVTileGrid::kTileSide);
-    contentScaleFactor_ = s;
-  } else {
-    mapRenderSizeInPixels_ = static_cast<std::int32_t>(s * ORVTileGrid::kTileSide);
-    contentScaleFactor_ = s * 1.25;
-  }
+  mapRenderSizeInPixels_ = renderSizeInPixelsForScale(s);
+  contentScaleFactor_ = s >= 2 ? s : s * 1.25;
   tileBytesPerRow_ = mapRenderSizeInPixels_ * 4;
   tileSizeInBytes_ = tileBytesPerRow_ * mapRenderSizeInPixels_;
   renderLock();  // made before any drawing thread can ask for it

@@ -95,6 +95,14 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   // The render lock of the process.
   static base::SharedMutex& renderLock();
 
+  // The side of the tile bitmap in pixels at a screen scale.
+  static std::int32_t renderSizeInPixelsForScale(double screenScale);
+  // Gives the pixel memory the tile bitmaps of a first frame on a screen of
+  // `widthPixels` x `heightPixels` at `screenScale` take its pages ahead of
+  // that frame, on the calling thread (gfx::preparePixelMemory): for the
+  // program's start-up worker. Any thread.
+  static void prepareTileBitmaps(double screenScale, double widthPixels, double heightPixels);
+
   // The tile holding a mercator point, respectively a coordinate, at a zoom
   // (rounded and limited to 1..18).
   ORVTileCoord mercatorToTileAtResolution(const ORVMercatorPoint& point, double zoom) const;

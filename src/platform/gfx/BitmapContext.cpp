@@ -506,7 +506,10 @@ struct GlyphMask {
 // Masks by glyph, size, mode, quantised shape transform and sub-pixel
 // offset; a found mask comes with a reference of its own. Bounded: at most
 // kMostMasks masks and kMostBytes of pixels; when either is reached the
-// cache starts again empty.
+// cache starts again empty. A missing mask is made outside the lock, so
+// that the drawing threads of a first frame, which find few masks, make
+// theirs at the same time; of two made for one key at once, the first kept
+// serves both (they are the same pixels).
 class GlyphMaskCache {
  public:
   static constexpr std::size_t kMostMasks = 4096;
@@ -519,14 +522,22 @@ class GlyphMaskCache {
 
   template <typename Make>
   GlyphMask find(const std::string& key, Make make) {
-    base::LockGuard lock(mutex_);
-    auto it = masks_.find(key);
-    if (it != masks_.end()) return withReference(it->second);
+    {
+      base::LockGuard lock(mutex_);
+      auto it = masks_.find(key);
+      if (it != masks_.end()) return withReference(it->second);
+    }
     GlyphMask mask = make();
     const std::size_t bytes =
         mask.surface ? static_cast<std::size_t>(cairo_image_surface_get_stride(mask.surface)) *
                            static_cast<std::size_t>(cairo_image_surface_get_height(mask.surface))
                      : 0;
+    base::LockGuard lock(mutex_);
+    auto it = masks_.find(key);
+    if (it != masks_.end()) {
+      if (mask.surface) cairo_surface_destroy(mask.surface);
+      return withReference(it->second);
+    }
     if (masks_.size() >= kMostMasks || bytes_ + bytes > kMostBytes) clearLocked();
     bytes_ += bytes;
     masks_.emplace(key, mask);

@@ -9,6 +9,7 @@
 
 #include <sys/mman.h>
 
+#include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Sanitizers.h"
 
@@ -213,6 +214,22 @@ std::size_t retainedPixelMemory() {
 
 void trimPixelMemory() noexcept {
   pool().trim();
+}
+
+void preparePixelMemory(std::size_t bytes, int count) noexcept {
+  if (bytes < kPooledPixelBytes || count <= 0) return;
+  std::vector<void*> blocks;
+  try {
+    blocks.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      void* block = pool().allocate(bytes);
+      blocks.push_back(block);
+      base::mapInWholePages(block, bytes);
+    }
+  } catch (const std::bad_alloc&) {
+    // As many as memory allowed are kept.
+  }
+  for (void* block : blocks) pool().release(block, bytes);
 }
 
 PixelPagesNotKept::PixelPagesNotKept() noexcept {

@@ -33,6 +33,14 @@ std::size_t retainedPixelMemory();
 // runs low); the blocks themselves stay for later use, taking fresh pages.
 void trimPixelMemory() noexcept;
 
+// Makes `count` blocks of `bytes` (kPooledPixelBytes or more) with their
+// pages in memory and releases them, kept within kRetainedPixelBytes, so
+// that the next bitmaps of that size find pages ready instead of having
+// fresh ones cleared for them while they draw. For a worker at the
+// program's start, ahead of the first frame: the system clears the pages on
+// the calling thread. Any thread; no effect where memory cannot be had.
+void preparePixelMemory(std::size_t bytes, int count) noexcept;
+
 // While one lives on a thread, the blocks that thread releases give their
 // pages back to the system at once instead of keeping them for the next
 // block of their size, and new blocks it takes are backed by 4 KB pages

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -5,6 +6,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -409,6 +411,43 @@ TEST(BitmapContextTest, GlyphsSitOnTheBaselineInAYUpContext) {
   EXPECT_GT(haloCount, count);
   EXPECT_GT(halo->pixel(10, 31).r, 0) << "the halo reaches below the baseline";
   EXPECT_EQ(filled->pixel(10, 31).r, 0);
+}
+
+// Map labels' glyph masks are shared by the drawing threads and made on
+// first use; threads that make the same ones at once draw what one thread
+// alone draws.
+TEST(BitmapContextTest, GlyphsDrawnOnSeveralThreadsAtOnceMatchGlyphsDrawnAlone) {
+  auto font = Font::create("Helvetica", 17.25);
+  ASSERT_TRUE(font);
+  std::vector<GlyphIndex> glyphs;
+  for (const char16_t c : std::u16string(u"Rua das Flores 1")) {
+    if (const auto g = font->glyphForCodeUnit(c)) glyphs.push_back(*g);
+  }
+  // A turn and positions no other test draws at, so that no mask is made yet.
+  const auto label = [&] {
+    auto c = opaque(160, 60, Origin::BottomLeft);
+    c->setFont(font);
+    c->setFontSize(17.25);
+    c->setTextMatrix(AffineTransform::rotation(0.1234));
+    c->setStrokeColor(Color::rgb(1, 1, 1));
+    c->setFillColor(Color::rgb(0.2, 0.3, 0.9));
+    c->setLineWidth(2.5);
+    c->setTextDrawingMode(TextDrawingMode::Stroke);
+    c->showGlyphsAtPoint(7.3, 11.6, glyphs.data(), glyphs.size());
+    c->setTextDrawingMode(TextDrawingMode::Fill);
+    c->showGlyphsAtPoint(7.3, 11.6, glyphs.data(), glyphs.size());
+    const auto* p = c->pixelData();
+    return std::vector<std::uint8_t>(p, p + static_cast<std::size_t>(c->bytesPerRow()) * 60);
+  };
+  std::vector<std::vector<std::uint8_t>> drawn(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    threads.emplace_back([&, i] { drawn[i] = label(); });
+  }
+  for (auto& t : threads) t.join();
+  const std::vector<std::uint8_t> alone = label();
+  EXPECT_NE(std::count(alone.begin(), alone.end(), 0xff), 0) << "the halo is drawn";
+  for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], alone) << "thread " << i;
 }
 
 TEST(BitmapContextTest, TextMatrixRotatesGlyphsAboutTheirOrigin) {

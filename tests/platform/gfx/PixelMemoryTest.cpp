@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/gfx/Image.h"
 #include "platform/gfx/PixelMemory.h"
@@ -18,6 +20,16 @@ void fill(void* block, std::size_t bytes, std::uint32_t seed) {
   auto* words = static_cast<std::uint32_t*>(block);
   for (std::size_t i = 0; i < bytes / 4; i += 1021) words[i] = seed ^ static_cast<std::uint32_t>(i);
   words[bytes / 4 - 1] = ~seed;
+}
+
+// Whether every page of the block is in memory.
+bool resident(void* block, std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((bytes + page - 1) / page);
+  if (mincore(block, bytes, pages.data()) != 0) return false;
+  for (const unsigned char p : pages)
+    if ((p & 1) == 0) return false;
+  return true;
 }
 
 bool holds(const void* block, std::size_t bytes, std::uint32_t seed) {
@@ -159,6 +171,43 @@ TEST(PixelMemoryTest, ATrimKeepsNoPagesAndLeavesTheBlocksUsable) {
     }
     EXPECT_GE(retainedPixelMemory(), 4 * bytes);
   }
+}
+
+// Prepared blocks are kept with their pages in memory, within the bound, and
+// given to the next blocks of their size.
+TEST(PixelMemoryTest, PreparedBlocksGoWithTheirPagesToTheNextBlocksOfTheirSize) {
+  // Nothing for blocks the heap holds, or for no block.
+  trimPixelMemory();
+  preparePixelMemory(kPooledPixelBytes / 2, 4);
+  preparePixelMemory(1 * kMB, 0);
+  EXPECT_EQ(retainedPixelMemory(), 0u);
+
+  // Tiles at screen scale 2 and 3.
+  for (const std::size_t bytes : {1 * kMB, std::size_t{768} * 768 * 4}) {
+    SCOPED_TRACE(bytes);
+    trimPixelMemory();
+    preparePixelMemory(bytes, 6);
+    EXPECT_GE(retainedPixelMemory(), 6 * bytes);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 6; ++i) {
+      blocks.push_back(allocatePixelMemory(bytes));
+      EXPECT_TRUE(resident(blocks.back(), bytes)) << i;
+    }
+    EXPECT_EQ(retainedPixelMemory(), 0u);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      fill(blocks[i], bytes, static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_TRUE(holds(blocks[i], bytes, static_cast<std::uint32_t>(i)));
+      releasePixelMemory(blocks[i], bytes);
+    }
+  }
+
+  // More than the bound keeps the bound's worth.
+  trimPixelMemory();
+  preparePixelMemory(4 * kMB, static_cast<int>(kRetainedPixelBytes / (4 * kMB)) + 4);
+  EXPECT_LE(retainedPixelMemory(), kRetainedPixelBytes);
+  EXPECT_GE(retainedPixelMemory(), kRetainedPixelBytes - 4 * kMB);
+  trimPixelMemory();
 }
 
 // Blocks released for one use keep no pages, whether taken in the scope or
