@@ -189,6 +189,18 @@ class IndexQueryTest : public PlacesTest {
     PlacesTest::TearDown();
   }
 
+  // The package's category index, built from the project's categories
+  // file, as the store's category index.
+  void installCategoryIndex() {
+    citygen::Status status;
+    const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
+    ASSERT_TRUE(tree) << status.error();
+    const std::string path = base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
+    ASSERT_TRUE(citygen::writeCategoryIndex(path, *tree).ok());
+    fakes_->store->categories =
+        QXIndex::createWithFilename(path, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  }
+
   // A map of version 44 over 48.0 to 48.1 N and 16.0 to 16.1 E whose place
   // and boundary indexes hold these records.
   std::shared_ptr<ORVMap> makeMap(const std::string& base, const std::vector<Place>& places,
@@ -499,14 +511,7 @@ TEST_F(IndexQueryTest, ANameWithAnApostropheIsFoundTypedWithoutIt) {
 }
 
 TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLanguage) {
-  citygen::Status status;
-  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
-  ASSERT_TRUE(tree) << status.error();
-  const std::string categories =
-      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
-  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
-  fakes_->store->categories =
-      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  ASSERT_NO_FATAL_FAILURE(installCategoryIndex());
   const auto map = makeMap("porto",
                            {{.uid = 1, .name = "Ribeira Negra", .type = 2011, .score = 4},
                             {.uid = 2, .name = "Ribeirinha", .type = 2021, .score = 5},
@@ -605,14 +610,7 @@ TEST_F(IndexQueryTest, CitiesWithoutANameInTheContentLanguageGoByTheirLocalName)
 }
 
 TEST_F(IndexQueryTest, APlaceNamedWithThePrefixRanksAboveTheCategoryMatches) {
-  citygen::Status status;
-  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
-  ASSERT_TRUE(tree) << status.error();
-  const std::string categories =
-      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
-  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
-  fakes_->store->categories =
-      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  ASSERT_NO_FATAL_FAILURE(installCategoryIndex());
   // Monuments, memorials and stations of high scores, whose category names
   // begin with what is typed, beside places of low scores named so.
   const auto map = makeMap("porto",
@@ -647,14 +645,7 @@ TEST_F(IndexQueryTest, APlaceNamedWithThePrefixRanksAboveTheCategoryMatches) {
 // A category's places rank by the category's match: once 100 names match
 // better, none of them is listed, and with one fewer the best of them is.
 TEST_F(IndexQueryTest, CategoryPlacesFollowUntilBetterNameMatchesFillTheList) {
-  citygen::Status status;
-  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
-  ASSERT_TRUE(tree) << status.error();
-  const std::string categories =
-      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
-  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
-  fakes_->store->categories =
-      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  ASSERT_NO_FATAL_FAILURE(installCategoryIndex());
   struct Case {
     std::size_t named;  // places whose name begins with what is typed
     bool monumentListed;
@@ -769,13 +760,7 @@ TEST_F(IndexQueryTest, ListsComePageByPage) {
 }
 
 TEST_F(IndexQueryTest, CategoryIndexOfThePackageGivesTheTypesOfACategory) {
-  citygen::Status status;
-  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
-  ASSERT_TRUE(tree) << status.error();
-  const std::string path = base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
-  ASSERT_TRUE(citygen::writeCategoryIndex(path, *tree).ok());
-  fakes_->store->categories =
-      QXIndex::createWithFilename(path, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  ASSERT_NO_FATAL_FAILURE(installCategoryIndex());
   auto types = engine_.getObjectTypesForCategory(101).value_or(std::vector<std::int64_t>{});
   std::sort(types.begin(), types.end());
   EXPECT_EQ(types, (std::vector<std::int64_t>{101, 1011, 1012}));
