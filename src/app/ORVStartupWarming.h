@@ -11,9 +11,10 @@
 // first use, loaded on a worker thread while the program starts: fontconfig's
 // configuration, the map's label fonts with the outlines of the Latin
 // letters, the pages of the pixel memory a screen of map tiles takes, and the
-// article's text and heading fonts with their glyphs at the screen scale. All of it is process-wide
-// and guarded where it is kept, so the worker runs beside the start-up and the first frame, which
-// take whatever is ready and load the rest themselves.
+// article's text and heading fonts with their glyphs at the screen scale.
+// All of it is process-wide and guarded where it is kept, so the worker runs
+// beside the start-up and the first frame, which take whatever is ready and
+// load the rest themselves.
 //
 // The article's fonts wait for firstFrameShown(): laid out and drawn under
 // the text lock the first frame's own labels take, they would hold that

@@ -520,13 +520,17 @@ void TiledLayer::forgetTilesOutOfSight(const std::vector<Tile>& inSight) {
   for (std::size_t i = 0; i < excess; ++i) tiles_.erase(candidates[i].second);
 }
 
-void TiledLayer::stop() {
+void TiledLayer::askThreadsToStop() {
   {
     base::LockGuard lock(shared_->mutex);
     shared_->stopping = true;
     shared_->pending.clear();
   }
   shared_->wake.notify_all();
+}
+
+void TiledLayer::stop() {
+  askThreadsToStop();
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
   }
@@ -534,12 +538,7 @@ void TiledLayer::stop() {
 }
 
 void TiledLayer::stopInBackground(std::function<void()> stopped) {
-  {
-    base::LockGuard lock(shared_->mutex);
-    shared_->stopping = true;
-    shared_->pending.clear();
-  }
-  shared_->wake.notify_all();
+  askThreadsToStop();
   // A task of the global queues must be copyable: the threads travel in a
   // shared holder.
   auto stopping = std::make_shared<BackgroundStop>(std::move(threads_), std::move(stopped));

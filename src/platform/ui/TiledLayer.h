@@ -200,6 +200,9 @@ class TiledLayer {
                         const Rect& rect);
   static void deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image);
   void startThreadsIfNeeded();
+  // Drops the tiles asked for and tells the drawing threads to end after
+  // the tile each is drawing.
+  void askThreadsToStop();
   void dropTiles();
   void forgetTilesOutOfSight(const std::vector<Tile>& inSight);
   // Device pixels a point of the view on the screen (its transforms up to

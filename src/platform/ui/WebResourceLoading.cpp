@@ -102,11 +102,6 @@ HeaderSize headerSize(std::string_view bytes) {
   return {};
 }
 
-// Width × height from a PNG's or JPEG's header; 0 when unknown.
-std::int64_t headerPixels(std::string_view bytes) {
-  return headerSize(bytes).pixels();
-}
-
 std::size_t decodedBytes(const Image& picture) {
   return static_cast<std::size_t>(picture.bytesPerRow()) *
          static_cast<std::size_t>(picture.height());
@@ -252,7 +247,7 @@ bool WebPictureStore::add(const std::string& url, const Image& picture, bool use
 
 bool WebPictureStore::keepsAsFile(const Image& decoded, std::string_view file) {
   // Quick to decode again: the file's own pixels are few.
-  const std::int64_t filePixels = headerPixels(file);
+  const std::int64_t filePixels = headerSize(file).pixels();
   return !decoded.isNull() && filePixels > 0 && filePixels <= kMostPixelsKeptAsFile &&
          file.size() * 2 <= decodedBytes(decoded);
 }
