@@ -187,6 +187,12 @@ struct Drag {
   int direction = 1;
 };
 
+// Each drag at the screen's scale (2) and at one pixel a point (a window
+// smaller than the screen), timed by the clock for at least 3 s.
+void atWindowScales(benchmark::internal::Benchmark* b) {
+  b->ArgName("scale")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+}
+
 void BM_DragWarmTiles(benchmark::State& state) {
   PortoWindow& p = porto(static_cast<int>(state.range(0)));
   if (!p.error.empty()) {
@@ -208,13 +214,7 @@ void BM_DragWarmTiles(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(p.window->frameCount() - before),
                                              benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DragWarmTiles)
-    ->ArgName("scale")
-    ->Arg(2)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
+BENCHMARK(BM_DragWarmTiles)->Apply(atWindowScales);
 
 void BM_DragColdTiles(benchmark::State& state) {
   PortoWindow& p = porto(static_cast<int>(state.range(0)));
@@ -238,12 +238,6 @@ void BM_DragColdTiles(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DragColdTiles)
-    ->ArgName("scale")
-    ->Arg(2)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
+BENCHMARK(BM_DragColdTiles)->Apply(atWindowScales);
 
 }  // namespace
