@@ -1,11 +1,14 @@
 // The drawing costs that bound how fast a map tile is made and cached:
-// areas and lines on a 512-pixel bitmap, a pattern fill, a label with a halo,
+// areas and lines on a 512-pixel bitmap, a pattern fill, a label with a halo
+// (its glyph masks cached, and made anew),
 // the PNG encoding of a finished tile, and the layout of a word far too long
 // for its line (a pasted note without spaces), which must grow in proportion
 // to the word's length.
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +16,6 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/TextLayout.h"
-#include "support/BuildPaths.h"
 
 namespace {
 
@@ -67,8 +69,14 @@ void BM_PatternFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternFill)->Unit(benchmark::kMicrosecond);
 
+// The label font, from the source tree's font table.
+std::shared_ptr<const Font> labelFont() {
+  Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+  return Font::create("Helvetica-Bold", 24);
+}
+
 void BM_LabelWithHalo(benchmark::State& state) {
-  auto font = Font::create("Helvetica-Bold", 24);
+  auto font = labelFont();
   auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
   if (!font || !c) {
     state.SkipWithError("no font");
@@ -87,6 +95,38 @@ void BM_LabelWithHalo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LabelWithHalo)->Unit(benchmark::kMicrosecond);
+
+// The same label as a first frame draws it: each iteration turns it to an
+// angle the label has not had since the glyph mask cache last started again,
+// so every glyph's halo and fill masks are made anew (as on curved street
+// names, whose glyphs each have an angle of their own).
+void BM_LabelWithHaloNewMasks(benchmark::State& state) {
+  auto font = labelFont();
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
+  if (!font || !c) {
+    state.SkipWithError("no font");
+    return;
+  }
+  std::vector<GlyphIndex> glyphs;
+  for (char16_t ch : std::u16string(u"Unter den Linden 77"))
+    glyphs.push_back(*font->glyphForCodeUnit(ch));
+  c->setFont(font);
+  c->setLineWidth(3);
+  int turn = 0;
+  for (auto _ : state) {
+    // Half a degree apart: far more than the masks' 1/256 steps of shape.
+    c->setTextMatrix(AffineTransform::rotation((turn++ % 720) * M_PI / 360));
+    // The halo as the map's labels draw it.
+    c->saveGState();
+    c->setCoarseStrokeAntialias(true);
+    c->setTextDrawingMode(TextDrawingMode::Stroke);
+    c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
+    c->restoreGState();
+    c->setTextDrawingMode(TextDrawingMode::Fill);
+    c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
+  }
+}
+BENCHMARK(BM_LabelWithHaloNewMasks)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeTilePng(benchmark::State& state) {
   auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);

@@ -427,8 +427,14 @@ void quartz_renderer::add_text(const text_symbolizer& sym, text_path& path,
   context_.setStrokeColor(toGfx(sym.get_halo_fillColor()));
   context_.setLineWidth(std::max(halo * scale, 3.0));
   if (halo >= 1 && halo <= 255) {
+    // The halo on the coarse grid: its outer edge is a light band fading into
+    // the map and its inner edge lies under the glyph, so the coarser levels
+    // of coverage cannot be seen, and each halo mask a first frame makes
+    // (nearly every glyph's is new there) costs about a third less.
+    context_.setCoarseStrokeAntialias(true);
     context_.setTextDrawingMode(gfx::TextDrawingMode::Stroke);
     for (const text_pos& g : glyphs) show(g, 0.0);
+    context_.setCoarseStrokeAntialias(false);
   }
   context_.setTextDrawingMode(gfx::TextDrawingMode::Fill);
   for (const text_pos& g : glyphs) show(g, 0.5);

@@ -589,10 +589,13 @@ void BitmapContext::onShowGlyphs(const GlyphRun& run) {
   // glyph's key is written into.
   std::string runKey = run.font->name();
   runKey += '|' + std::to_string(run.font->pointSize()) + '|';
+  // A halo sampled on the coarse grid is a mask of its own.
+  const bool coarse = stroke && s.coarseStrokeAntialias;
   std::string penKey;
   if (stroke) {
     penKey = "|s" + std::to_string(s.lineWidth) + ',' + std::to_string(static_cast<int>(s.cap)) +
-             ',' + std::to_string(static_cast<int>(s.join)) + ',' + std::to_string(s.miterLimit);
+             ',' + std::to_string(static_cast<int>(s.join)) + ',' + std::to_string(s.miterLimit) +
+             (coarse ? ",c" : "");
   }
   std::string key;
   key.reserve(runKey.size() + penKey.size() + 80);
@@ -657,6 +660,7 @@ void BitmapContext::onShowGlyphs(const GlyphRun& run) {
                                : s.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
                                                            : CAIRO_LINE_JOIN_MITER);
         cairo_set_miter_limit(m, std::max(1.0, s.miterLimit));
+        if (coarse) cairo_set_antialias(m, CAIRO_ANTIALIAS_FAST);
         cairo_stroke(m);
       } else {
         cairo_set_fill_rule(m, CAIRO_FILL_RULE_WINDING);

@@ -69,7 +69,8 @@ class BitmapContext final : public GraphicsContext {
                   const Rect& userRect) override;
   // Map label glyphs: each glyph's coverage (fill, or halo stroke) comes from
   // a process-wide cache of masks (see BitmapContext.cpp: at most 4096 masks
-  // and 16 MB), painted in the current colour.
+  // and 16 MB), painted in the current colour. A halo's stroke follows the
+  // coarse stroke antialiasing.
   void onShowGlyphs(const GlyphRun& run) override;
 
   // Zeroes the pixels before their first drawing or read, unless that

@@ -74,7 +74,8 @@ class GraphicsContext {
   void setShouldAntialias(bool on);
   // Antialiased strokes sampled on a coarse grid (4 x 4 per pixel rather
   // than the rasteriser's finest): several times faster for hairlines, whose
-  // edge pixels then differ by a few levels of coverage. Bitmaps only.
+  // edge pixels then differ by a few levels of coverage. Glyphs shown in the
+  // stroke mode (label halos) follow it too. Bitmaps only.
   void setCoarseStrokeAntialias(bool on);
 
   // The current path.

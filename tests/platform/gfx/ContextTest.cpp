@@ -450,6 +450,67 @@ TEST(BitmapContextTest, GlyphsDrawnOnSeveralThreadsAtOnceMatchGlyphsDrawnAlone) 
   for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], alone) << "thread " << i;
 }
 
+// Map label halos are stroked glyphs; on the coarse grid their masks are
+// sampled 4 x 4 per pixel, and a mask of one grid never serves the other.
+TEST(BitmapContextTest, AHaloOnTheCoarseGridIsSampledOnItAndCachedApart) {
+  auto font = Font::create("Helvetica", 19.5);
+  ASSERT_TRUE(font);
+  // One letter, whose halo no neighbour's overlaps.
+  const auto glyph = font->glyphForCodeUnit(u'e');
+  ASSERT_TRUE(glyph);
+  const GlyphIndex g = *glyph;
+  // A turn and position no other test draws at, so that every mask is new.
+  const auto label = [&](TextDrawingMode mode, bool coarse) {
+    auto c = opaque(40, 40, Origin::BottomLeft);
+    c->setFont(font);
+    c->setFontSize(19.5);
+    c->setTextMatrix(AffineTransform::rotation(0.3456));
+    c->setStrokeColor(Color::rgb(1, 1, 1));
+    c->setFillColor(Color::rgb(1, 1, 1));
+    c->setLineWidth(3);
+    c->setCoarseStrokeAntialias(coarse);
+    c->setTextDrawingMode(mode);
+    c->showGlyphsAtPoint(10.6, 13.1, &g, 1);
+    return c;
+  };
+  const auto levels = [](const BitmapContext& c) {
+    std::set<int> seen;
+    for (int y = 0; y < c.height(); ++y) {
+      for (int x = 0; x < c.width(); ++x) seen.insert(c.pixel(x, y).r);
+    }
+    return seen.size();
+  };
+  const auto differing = [](const BitmapContext& a, const BitmapContext& b, int* largest) {
+    int count = 0;
+    *largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const int d = std::abs(a.pixel(x, y).r - b.pixel(x, y).r);
+        count += d != 0;
+        *largest = std::max(*largest, d);
+      }
+    }
+    return count;
+  };
+  auto fine = label(TextDrawingMode::Stroke, false);
+  auto coarse = label(TextDrawingMode::Stroke, true);
+  EXPECT_GT(levels(*fine), 17u);
+  EXPECT_LE(levels(*coarse), 17u);
+  EXPECT_GT(levels(*coarse), 2u) << "still antialiased";
+  int largest = 0;
+  EXPECT_GT(differing(*fine, *coarse, &largest), 0);
+  EXPECT_LE(largest, 96) << "the same halo";
+  auto fineAgain = label(TextDrawingMode::Stroke, false);
+  EXPECT_EQ(differing(*fine, *fineAgain, &largest), 0) << "the fine halo's own masks";
+  auto coarseAgain = label(TextDrawingMode::Stroke, true);
+  EXPECT_EQ(differing(*coarse, *coarseAgain, &largest), 0) << "the coarse halo's own masks";
+  // The letters themselves keep the finest grid.
+  auto filled = label(TextDrawingMode::Fill, false);
+  auto filledCoarse = label(TextDrawingMode::Fill, true);
+  EXPECT_GT(levels(*filled), 17u);
+  EXPECT_EQ(differing(*filled, *filledCoarse, &largest), 0);
+}
+
 TEST(BitmapContextTest, TextMatrixRotatesGlyphsAboutTheirOrigin) {
   auto font = Font::create("Helvetica", 20);
   ASSERT_TRUE(font);
