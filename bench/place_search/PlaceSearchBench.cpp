@@ -41,6 +41,11 @@
 //                            ORV_KEYSTROKE_LISTS=<file> every delivered list
 //                            is written there (ids, names, highlighted
 //                            texts, districts), to compare two builds.
+//                            With ORV_KEYSTROKE_TIMES=<file> a line per
+//                            keystroke is written there: the typed text,
+//                            its processor and wall ms, FTS5's processor
+//                            ms and the places listed (tab-separated), to
+//                            see which keystrokes make the slow tail.
 //
 // FTS5 gets one row per place with all the names the place index holds for
 // it, the tokenizer unicode61 with diacritics removed, and each typed word as a
@@ -667,6 +672,8 @@ void BM_KeystrokeThroughThread(benchmark::State& state) {
   thread->setDelegate(delegate);
   std::vector<double> ours, oursCpu;
   std::vector<double> fts5, fts5Cpu;
+  std::ofstream times;
+  if (const char* path = std::getenv("ORV_KEYSTROKE_TIMES")) times.open(path);
   bool delivered = true;
   for (auto _ : state) {
     ours.clear();
@@ -687,6 +694,10 @@ void BM_KeystrokeThroughThread(benchmark::State& state) {
       benchmark::DoNotOptimize(city.fts5->search(typed, 100));
       fts5.push_back(ms(Clock::now() - start));
       fts5Cpu.push_back(processCpuMs() - cpu);
+      if (times.is_open()) {
+        times << typed << "\t" << oursCpu.back() << "\t" << ours.back() << "\t" << fts5Cpu.back()
+              << "\t" << delegate->places << "\n";
+      }
     }
   }
   thread->stop();

@@ -18,6 +18,7 @@
 #include "searchindex/objects/QXIndexableString.h"
 #include "searchindex/objects/QXSearchQuery.h"
 #include "searchindex/objects/QXSearchResult.h"
+#include "searchindex/objects/QXSerializer.h"
 #include "searchindex/objects/SyncIndexSearcher.h"
 #include "support/TempDir.h"
 
@@ -42,6 +43,19 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
 }
+
+// A record whose bytes end before its note.
+class NoteLessRecord final : public TestRecord {
+ public:
+  using TestRecord::TestRecord;
+  void serialize(QXSerializer& s) const override {
+    s.writeString(uid);
+    s.writeUnsignedInteger(texts ? texts->size() : 0);
+    if (texts) {
+      for (const std::string& t : *texts) s.writeString(t);
+    }
+  }
+};
 
 class SyncIndexSearcherTest : public ::testing::Test {
  protected:
@@ -287,6 +301,33 @@ TEST_F(SyncIndexSearcherTest, RecordsOfRecentHitsAreDecodedOnceUntilTheRecordCla
   ASSERT_EQ(resultUids(again), std::vector<std::string>{"2"});
   EXPECT_EQ(made, 5);
   EXPECT_NE(again->hits()[0]->userData(), first->hits()[0]->userData());
+}
+
+TEST_F(SyncIndexSearcherTest, ADamagedRecordAmongManyHitsFailsTheSearch) {
+  // 150 sound records and one that ends early, after everything but its note;
+  // it is the last of the hits.
+  std::vector<std::shared_ptr<TestRecord>> docs;
+  for (int i = 0; i < 150; ++i) {
+    auto doc = record(std::to_string(i), {"Doc " + std::to_string(i)});
+    doc->note = "sound";
+    docs.push_back(doc);
+  }
+  docs.push_back(std::make_shared<NoteLessRecord>("damaged", std::vector<std::string>{"Doc X"}));
+  writeIndex(dir_.file("docs.idx"), docs);
+  SyncIndexSearcher searcher(dir_.file("docs.idx"), testRecordFactory());
+  QXSearchQuery all(200);
+  all.setQueryString("doc");
+  EXPECT_EQ(qxFailure([&] { searcher.search(all); }),
+            "IntegerEncoderDecoder decode: End of stream reached while decoding a buffer");
+  // Without it among the hits the search answers; the searcher stays usable.
+  const auto some = searcher.search(*QXSearchQuery::queryWithString("doc 7"));
+  ASSERT_TRUE(some);
+  EXPECT_FALSE(some->hits().empty());
+  for (const auto& hit : some->hits()) {
+    const auto* whole = dynamic_cast<const TestRecord*>(hit->userData().get());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->note, "sound");
+  }
 }
 
 TEST_F(SyncIndexSearcherTest, OldFormatsConvertTheirRecords) {
