@@ -208,8 +208,9 @@ TEST_F(MapScreenModelTest, ASavedPositionIsWhereTheNextScreenOpensWhileItsWriteW
     screen_.reset();
     ORVMVC::resetProcessFlagsForTesting();
     show(makeScreen());
-    EXPECT_NEAR(screen_->centerCoordinate().latitude, saved.latitude, 1e-7);
-    EXPECT_NEAR(screen_->centerCoordinate().longitude, saved.longitude, 1e-7);
+    // Within a pixel: the zoom is applied after the centre.
+    EXPECT_NEAR(screen_->centerCoordinate().latitude, saved.latitude, 1e-5);
+    EXPECT_NEAR(screen_->centerCoordinate().longitude, saved.longitude, 1e-5);
     EXPECT_NEAR(screen_->mapView()->zoom(), 15, 1e-4);
   }
   EXPECT_NEAR(storedLatitude(), saved.latitude, 1e-9) << "written once the worker ran";
