@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -625,6 +626,16 @@ bool ORVMapsList::saveCoords(const ORVMap& map) {
 }
 
 void ORVMapsList::savePositionInBackground(const ORVMap& map) {
+  // A program that ends with a write still queued (the global queues drop
+  // the work not started by then) writes it on its way out. What the write
+  // uses is made first, so that it is destroyed only after that.
+  static std::once_flag writeAtExit;
+  std::call_once(writeAtExit, [] {
+    listMutex();
+    sharedConnection();
+    pendingWrites();
+    std::atexit([] { finishWrites(); });
+  });
   PendingWrites& pending = pendingWrites();
   {
     base::MutexLock lock(pending.mutex);
