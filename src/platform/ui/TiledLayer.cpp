@@ -438,30 +438,28 @@ Image TiledLayer::drawTile(const DrawFunction& draw, int width, int height, doub
 
 void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image,
                          Image resampled) {
-  base::RunLoop::main().post(
-      [weak, job, image = std::move(image), resampled = std::move(resampled)] {
-        auto shared = weak.lock();
-        if (!shared) return;
-        bool current = false;
-        {
-          base::LockGuard lock(shared->mutex);
-          auto it = shared->drawing.find(job.tile);
-          if (it != shared->drawing.end() && it->second == job.generation)
-            shared->drawing.erase(it);
-          current = job.generation == shared->generation && !shared->stopping;
-        }
-        TiledLayer* layer = shared->owner;
-        if (!layer) return;
-        if (!current) {
-          ++layer->discardedTiles_;
-          return;
-        }
-        std::vector<Image> copies;
-        if (!resampled.isNull()) copies.push_back(resampled);
-        layer->tiles_[job.tile] = {image, std::move(copies), ++layer->showCounter_, job.generation};
-        ++layer->drawnTiles_;
-        detail::noteScreenChange();
-      });
+  base::RunLoop::main().post([weak, job, image = std::move(image), copy = std::move(resampled)] {
+    auto shared = weak.lock();
+    if (!shared) return;
+    bool current = false;
+    {
+      base::LockGuard lock(shared->mutex);
+      auto it = shared->drawing.find(job.tile);
+      if (it != shared->drawing.end() && it->second == job.generation) shared->drawing.erase(it);
+      current = job.generation == shared->generation && !shared->stopping;
+    }
+    TiledLayer* layer = shared->owner;
+    if (!layer) return;
+    if (!current) {
+      ++layer->discardedTiles_;
+      return;
+    }
+    std::vector<Image> copies;
+    if (!copy.isNull()) copies.push_back(copy);
+    layer->tiles_[job.tile] = {image, std::move(copies), ++layer->showCounter_, job.generation};
+    ++layer->drawnTiles_;
+    detail::noteScreenChange();
+  });
 }
 
 bool TiledLayer::waitUntilTilesInSightDrawn(double timeoutSeconds) {
