@@ -378,6 +378,8 @@ int run(int argc, char** argv) {
   if (launched && app.applicationState() != ui::ApplicationState::Background) {
     app.enterBackground();
   }
+  // The map's position saved on leaving the foreground is on the disk.
+  ORVMapsList::finishPendingWrites();
   // No tile is drawn from here on, even in a screen that something still
   // holds (an outside event's dialog over the root): the drawing threads read
   // the maps and the renderer that go below.

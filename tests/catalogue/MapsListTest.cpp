@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
+#include "support/GlobalQueueHold.h"
 
 namespace cataloguetest {
 namespace {
@@ -528,6 +529,80 @@ TEST_F(MapsListTest, ThePositionLastViewedRoundTripsAndALockedListDoesNotWait) {
   EXPECT_EQ(doubleFromMapsList("SELECT LAST_LATITUDE FROM MAPS"), 48.21);
   EXPECT_TRUE(ORVMapsList::saveCoords(*vienna));
   EXPECT_EQ(doubleFromMapsList("SELECT LAST_LATITUDE FROM MAPS"), 0.5);
+}
+
+// The map screen's save returns before its write: the readers answer with
+// the pending position and active map, the writers of the flag let it run
+// first, and the writes land in the order asked.
+TEST_F(MapsListTest, APositionSavedInTheBackgroundIsReadAsStoredWhileItsWriteWaits) {
+  openMapsList();
+  auto vienna = installMap("vienna", 1, 44, "Vienna");
+  auto graz = installMap("graz", 3, 44, "Graz");
+  ASSERT_TRUE(ORVMapsList::setActive(*graz));
+  const auto activeRows = [this] {
+    return integerFromMapsList("SELECT group_concat(MAP_ID) FROM MAPS WHERE ACTIVE = 1");
+  };
+  {
+    orvtest::GlobalQueueHold hold;
+    vienna->setLastLatitude(48.21);
+    vienna->setLastLongitude(16.37);
+    vienna->setLastZoom(15.5f);
+    ORVMapsList::savePositionInBackground(*vienna);
+    vienna->setLastLatitude(48.2);  // saved again: the newer one counts
+    ORVMapsList::savePositionInBackground(*vienna);
+    ASSERT_EQ(activeRows(), 3) << "the caller's thread wrote the active map";
+    ASSERT_NE(doubleFromMapsList("SELECT LAST_LATITUDE FROM MAPS WHERE MAP_ID = 1"), 48.2);
+
+    auto read = std::make_shared<ORVMap>();
+    read->setMapId(1);
+    const ORVMapsList::OpeningView view = ORVMapsList::loadOpeningView(*read);
+    EXPECT_EQ(view.position.latitude, 48.2);
+    EXPECT_EQ(view.position.longitude, 16.37);
+    EXPECT_EQ(view.zoom, 15.5);
+    const auto active = ORVMapsList::getActiveMap();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->mapId(), 1);
+    EXPECT_EQ(active->lastLatitude(), 48.2);
+    std::map<std::int64_t, std::shared_ptr<ORVMap>> rows;
+    for (const auto& [key, maps] : ORVMapsList::getLocalMapsDictionary()) {
+      for (const auto& map : maps) rows[map->mapId()] = map;
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]->active(), 1);
+    EXPECT_EQ(rows[1]->lastZoom(), 15.5f);
+    EXPECT_EQ(rows[3]->active(), 0);
+  }
+  EXPECT_EQ(activeRows(), 1);
+  EXPECT_EQ(doubleFromMapsList("SELECT LAST_LATITUDE FROM MAPS WHERE MAP_ID = 1"), 48.2);
+  EXPECT_EQ(doubleFromMapsList("SELECT LAST_ZOOM FROM MAPS WHERE MAP_ID = 1"), 15.5);
+
+  {
+    orvtest::GlobalQueueHold hold;
+    graz->setLastLatitude(47.07);
+    ORVMapsList::savePositionInBackground(*graz);
+    ASSERT_TRUE(ORVMapsList::setActive(*vienna));
+    EXPECT_EQ(doubleFromMapsList("SELECT LAST_LATITUDE FROM MAPS WHERE MAP_ID = 3"), 47.07);
+    EXPECT_EQ(activeRows(), 1);
+  }
+  EXPECT_EQ(activeRows(), 1) << "the earlier save landed after the later activation";
+
+  // A map without a row: nothing is written, the active map stays.
+  auto unregistered = mapFiles("linz", 5, 44, "Linz");
+  unregistered->setLastLatitude(48.3);
+  {
+    bool logged = false;
+    base::LogCapture capture(
+        [&logged](base::LogLevel level, const std::string&, const std::string&) {
+          if (level == base::LogLevel::Error) logged = true;
+        });
+    {
+      orvtest::GlobalQueueHold hold;
+      ORVMapsList::savePositionInBackground(*unregistered);
+      EXPECT_EQ(ORVMapsList::getActiveMap()->mapId(), 1);
+    }
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_EQ(activeRows(), 1);
 }
 
 TEST_F(MapsListTest, TheFirstSyncDateOfARecordReadWithoutOneStaysInMemory) {

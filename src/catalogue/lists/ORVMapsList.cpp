@@ -1,5 +1,9 @@
 #include "catalogue/lists/ORVMapsList.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,6 +22,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVDeviceInformationSingleton.h"
@@ -105,6 +110,157 @@ std::unique_ptr<base::Database> shortLivedConnection(
     return nullptr;
   }
   return openMapsList(*path, busyTimeoutMs);
+}
+
+// --- Position writes in the background -------------------------------------------------------
+
+// A position to store, with its map made the active one.
+struct PendingPosition {
+  std::int64_t mapId = 0;
+  double latitude = 0;
+  double longitude = 0;
+  float zoom = 0;
+};
+
+// The writes asked and not finished, oldest first: the one being written
+// stays at the front until it has run, so that the readers still see it.
+// Lock order: listMutex() before `mutex`; a thread writes only while it
+// holds listMutex() (`writing` is never set by a thread waiting for it).
+struct PendingWrites {
+  base::Mutex mutex;
+  std::condition_variable finished;
+  std::deque<PendingPosition> positions ORV_GUARDED_BY(mutex);
+  bool writing ORV_GUARDED_BY(mutex) = false;
+};
+
+// Never destroyed: a worker may still look at it while the program ends.
+PendingWrites& pendingWrites() {
+  static auto* pending = new PendingWrites;
+  return *pending;
+}
+
+// Set while the calling thread runs the work of ORVMapsList::inTransaction():
+// a write let run there would become part of that work and be undone with it.
+thread_local int transactionDepthOfThread = 0;
+
+// The pending positions as they stand now, oldest first.
+std::deque<PendingPosition> pendingPositions() {
+  PendingWrites& pending = pendingWrites();
+  base::MutexLock lock(pending.mutex);
+  return pending.positions;
+}
+
+// The newest pending position of `mapId`, if any.
+const PendingPosition* pendingPositionOf(const std::deque<PendingPosition>& positions,
+                                         std::int64_t mapId) {
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    if (it->mapId == mapId) return &*it;
+  }
+  return nullptr;
+}
+
+void applyPosition(ORVMap& map, const PendingPosition& position) {
+  map.setLastLatitude(position.latitude);
+  map.setLastLongitude(position.longitude);
+  map.setLastZoom(position.zoom);
+}
+
+bool clearActiveFlags() ORV_REQUIRES(listMutex()) {
+  const auto& db = sharedConnection();
+  return db && db->update("update MAPS SET ACTIVE=0");
+}
+
+// Clears every active flag and sets the map's, on the shared connection; false
+// when an update failed or the map has no row.
+bool activateRow(std::int64_t mapId) ORV_REQUIRES(listMutex()) {
+  const auto& db = sharedConnection();
+  if (!clearActiveFlags() || !db->update("update MAPS SET ACTIVE=1 WHERE MAP_ID = ?", {mapId})) {
+    return false;
+  }
+  if (db->changes() == 0) {
+    base::logError(kMapsListLog) << "map " << mapId
+                                 << " has no row in the maps list; the active map stays";
+    return false;
+  }
+  return true;
+}
+
+// Runs `work` inside a savepoint of the shared connection: kept when it
+// returns true, undone otherwise (and when it throws).
+bool withSavepoint(const std::function<bool()>& work) ORV_REQUIRES(listMutex()) {
+  const auto& db = sharedConnection();
+  if (!db) return false;
+  // A savepoint nests: a step that runs its own inside another's is part of it.
+  static int depth ORV_GUARDED_BY(listMutex()) = 0;
+  const std::string name = "maps_list_" + std::to_string(depth);
+  if (!db->execute("SAVEPOINT " + name)) return false;
+  ++depth;
+  ++transactionDepthOfThread;
+  bool kept = false;
+  try {
+    kept = work();
+  } catch (...) {
+    --depth;
+    --transactionDepthOfThread;
+    db->execute("ROLLBACK TO " + name + "; RELEASE " + name);
+    throw;
+  }
+  --depth;
+  --transactionDepthOfThread;
+  if (kept && db->execute("RELEASE " + name)) return true;
+  db->execute("ROLLBACK TO " + name + "; RELEASE " + name);
+  return false;
+}
+
+// The position and the activation in one transaction: one disk sync.
+void writePosition(const PendingPosition& position) ORV_REQUIRES(listMutex()) {
+  const bool written = withSavepoint([&position]() ORV_REQUIRES(listMutex()) {
+    const auto& db = sharedConnection();
+    return db->update(
+               "update maps set LAST_LATITUDE=?, LAST_LONGITUDE=?, LAST_ZOOM=? where MAP_ID = ?",
+               {position.latitude, position.longitude, static_cast<double>(position.zoom),
+                position.mapId}) &&
+           activateRow(position.mapId);
+  });
+  if (!written) {
+    base::logError(kMapsListLog) << "the position in map " << position.mapId
+                                 << " was not stored nor the map made active";
+  }
+}
+
+// Writes the pending positions, oldest first, unless another thread is
+// writing them (it then writes those queued meanwhile too).
+void runPendingWrites() {
+  base::LockGuard listLock(listMutex());
+  PendingWrites& pending = pendingWrites();
+  base::UniqueLock lock(pending.mutex);
+  if (pending.writing) return;
+  pending.writing = true;
+  while (!pending.positions.empty()) {
+    const PendingPosition next = pending.positions.front();
+    lock.unlock();
+    writePosition(next);
+    lock.lock();
+    pending.positions.pop_front();
+  }
+  pending.writing = false;
+  pending.finished.notify_all();
+}
+
+// Lets every pending write run before the caller reads or writes what they
+// touch. Inside a transaction of the list they are left for later.
+void finishWrites() {
+  if (transactionDepthOfThread > 0) return;
+  PendingWrites& pending = pendingWrites();
+  for (;;) {
+    {
+      base::UniqueLock lock(pending.mutex);
+      lock.wait(pending.finished,
+                [&pending]() ORV_REQUIRES(pending.mutex) { return !pending.writing; });
+      if (pending.positions.empty()) return;
+    }
+    runPendingWrites();
+  }
 }
 
 bool hasText(const std::optional<std::string>& text) {
@@ -211,6 +367,7 @@ bool ORVMapsList::initDB(const std::string& path) {
 }
 
 void ORVMapsList::resetForTesting() {
+  finishWrites();
   ORVMap::setMapsListWriter(nullptr);
   base::LockGuard lock(listMutex());
   sharedConnection().reset();
@@ -264,21 +421,34 @@ std::shared_ptr<ORVMap> ORVMapsList::recordFromRow(const base::ResultSet& row, R
 }
 
 std::shared_ptr<ORVMap> ORVMapsList::getActiveMap() {
+  const std::deque<PendingPosition> pending = pendingPositions();
   auto db = shortLivedConnection();
   if (!db) return nullptr;
   std::shared_ptr<ORVMap> map;
   Bounds bounds;
-  {
-    auto rows = ORVAppType::isGuideApp() ? db->query("SELECT * FROM MAPS WHERE map_id = ?",
-                                                     {ORVGuideConfigurationFactory::mapID()})
-                                         : db->query("SELECT * FROM MAPS WHERE ACTIVE = 1");
-    if (rows.next()) {
-      map = recordFromRow(rows, RowReader::ActiveMap);
-      bounds = boundsOf(rows);
+  const auto readFirstRow = [&](base::ResultSet rows) {
+    if (!rows.next()) return false;
+    map = recordFromRow(rows, RowReader::ActiveMap);
+    bounds = boundsOf(rows);
+    return true;
+  };
+  if (ORVAppType::isGuideApp()) {
+    readFirstRow(
+        db->query("SELECT * FROM MAPS WHERE map_id = ?", {ORVGuideConfigurationFactory::mapID()}));
+  } else {
+    // A pending write makes its map the active one (the newest with a row).
+    bool found = false;
+    for (auto it = pending.rbegin(); it != pending.rend() && !found; ++it) {
+      found = readFirstRow(db->query("SELECT * FROM MAPS WHERE MAP_ID = ?", {it->mapId}));
     }
+    if (!found) readFirstRow(db->query("SELECT * FROM MAPS WHERE ACTIVE = 1"));
   }
   db->close();
   if (!map) return nullptr;
+  if (const PendingPosition* position = pendingPositionOf(pending, map->mapId())) {
+    applyPosition(*map, *position);
+    map->setActive(1);
+  }
   // A map whose style sheet is missing, or of a version searched by SQL, is
   // not restored.
   if (!map->existStyleSheetLocally() || !map->supportsQuarrix()) return nullptr;
@@ -290,12 +460,28 @@ std::shared_ptr<ORVMap> ORVMapsList::getActiveMap() {
 
 ORVMapsDictionary ORVMapsList::getLocalMapsDictionary() {
   std::vector<std::shared_ptr<ORVMap>> records;
+  const std::deque<PendingPosition> pending = pendingPositions();
   {
     base::LockGuard lock(listMutex());
     const auto& db = sharedConnection();
     if (!db) return {};
     auto rows = db->query("SELECT * FROM MAPS");
     while (rows.next()) records.push_back(recordFromRow(rows, RowReader::LocalMapsDictionary));
+  }
+  // The rows as the pending writes leave them: the newest one's map with a
+  // row is the active one.
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    const auto written = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+      return record->mapId() == it->mapId;
+    });
+    if (written == records.end()) continue;
+    for (const auto& record : records) record->setActive(record == *written ? 1 : 0);
+    break;
+  }
+  for (const auto& record : records) {
+    if (const PendingPosition* position = pendingPositionOf(pending, record->mapId())) {
+      applyPosition(*record, *position);
+    }
   }
   records = ORVMapSections::sorted(std::move(records));
   for (const auto& record : records) {
@@ -305,12 +491,13 @@ ORVMapsDictionary ORVMapsList::getLocalMapsDictionary() {
 }
 
 bool ORVMapsList::resetActive() {
+  finishWrites();
   base::LockGuard lock(listMutex());
-  const auto& db = sharedConnection();
-  return db && db->update("update MAPS SET ACTIVE=0");
+  return clearActiveFlags();
 }
 
 bool ORVMapsList::deleteFromLocalMapsWithMapID(std::int64_t mapId) {
+  finishWrites();
   ORVMapDatabasePool::sharedInstance()->removeMapWithID(mapId);
   bool hasRow = false;
   std::optional<std::string> fileName;
@@ -374,6 +561,7 @@ void ORVMapsList::updateLocalMapsToLanguage() {
 }
 
 bool ORVMapsList::saveToLocaleMaps(ORVMap& map) {
+  finishWrites();
   // Centre, style sheet and bounds come from the map database now installed.
   map.setDidReadCoordinatesFromDB(false);
   map.setDidReadAdditionalPropertiesFromMapDB(false);
@@ -415,41 +603,16 @@ bool ORVMapsList::saveWikipediaToLocaleMaps(const ORVMap& map) {
 bool ORVMapsList::setActive(const ORVMap& map) {
   // One step: an interruption or a failed write between clearing the flag
   // and setting it would leave no active map.
-  return inTransaction([&map] {
-    const auto& db = sharedConnection();
-    if (!resetActive() || !db->update("update MAPS SET ACTIVE=1 WHERE MAP_ID = ?", {map.mapId()})) {
-      return false;
-    }
-    if (db->changes() == 0) {
-      base::logError(kMapsListLog)
-          << "map " << map.mapId() << " has no row in the maps list; the active map stays";
-      return false;
-    }
-    return true;
-  });
+  finishWrites();
+  base::LockGuard lock(listMutex());
+  const std::int64_t mapId = map.mapId();
+  return withSavepoint([mapId]() ORV_REQUIRES(listMutex()) { return activateRow(mapId); });
 }
 
 bool ORVMapsList::inTransaction(const std::function<bool()>& work) {
+  finishWrites();
   base::LockGuard lock(listMutex());
-  const auto& db = sharedConnection();
-  if (!db) return false;
-  // A savepoint nests: a step that runs its own inside another's is part of it.
-  static int depth ORV_GUARDED_BY(listMutex()) = 0;
-  const std::string name = "maps_list_" + std::to_string(depth);
-  if (!db->execute("SAVEPOINT " + name)) return false;
-  ++depth;
-  bool kept = false;
-  try {
-    kept = work();
-  } catch (...) {
-    --depth;
-    db->execute("ROLLBACK TO " + name + "; RELEASE " + name);
-    throw;
-  }
-  --depth;
-  if (kept && db->execute("RELEASE " + name)) return true;
-  db->execute("ROLLBACK TO " + name + "; RELEASE " + name);
-  return false;
+  return withSavepoint(work);
 }
 
 bool ORVMapsList::saveCoords(const ORVMap& map) {
@@ -462,7 +625,39 @@ bool ORVMapsList::saveCoords(const ORVMap& map) {
       {map.lastLatitude(), map.lastLongitude(), static_cast<double>(map.lastZoom()), map.mapId()});
 }
 
+void ORVMapsList::savePositionInBackground(const ORVMap& map) {
+  // A program that ends with a write still queued (the global queues drop
+  // the work not started by then) writes it on its way out. What the write
+  // uses is made first, so that it is destroyed only after that.
+  static std::once_flag writeAtExit;
+  std::call_once(writeAtExit, [] {
+    listMutex();
+    sharedConnection();
+    pendingWrites();
+    std::atexit([] { finishWrites(); });
+  });
+  PendingWrites& pending = pendingWrites();
+  {
+    base::MutexLock lock(pending.mutex);
+    pending.positions.push_back({.mapId = map.mapId(),
+                                 .latitude = map.lastLatitude(),
+                                 .longitude = map.lastLongitude(),
+                                 .zoom = map.lastZoom()});
+  }
+  base::dispatchGlobal(base::QueuePriority::Default, runPendingWrites);
+}
+
+void ORVMapsList::finishPendingWrites() {
+  finishWrites();
+}
+
 void ORVMapsList::loadCoords(ORVMap& map) {
+  // A position still being written is the one stored.
+  const std::deque<PendingPosition> pending = pendingPositions();
+  if (const PendingPosition* position = pendingPositionOf(pending, map.mapId())) {
+    applyPosition(map, *position);
+    return;
+  }
   auto db = shortLivedConnection();
   if (!db) return;
   auto rows = db->query("SELECT * FROM MAPS WHERE map_id = ?", {map.mapId()});

@@ -34,6 +34,14 @@ class ORVMap;
 //    installed-map pool's mapsFileDBPath() and closed again: saveCoords(),
 //    loadCoords(), getActiveMap() and the Hub sync date write.
 //
+// Position writes: savePositionInBackground() stores the map screen's
+// position and active map on a worker, in the order asked. Until such a
+// write has run, the readers of the position and of the active flag
+// (loadCoords(), loadOpeningView(), getActiveMap(), getLocalMapsDictionary())
+// answer as if it had, and the other writers of the flag or of the rows
+// (setActive(), resetActive(), inTransaction(), saveToLocaleMaps(),
+// deleteFromLocalMapsWithMapID()) first let it run.
+//
 // Threads and locks: any thread (the bounds write also runs on tile-drawing
 // threads). The shared connection's lock comes after the catalogue lock and
 // the ORVMap class-wide lock (see ORVMapCatalogue.h); nothing else is locked
@@ -98,8 +106,16 @@ class ORVMapsList {
   // when the list is not open or the work was undone.
   static bool inTransaction(const std::function<bool()>& work);
   // Writes the position last viewed, on a short-lived connection that retries
-  // a locked file only once (the map screen calls it on the main thread).
+  // a locked file only once (for a caller on the main thread).
   static bool saveCoords(const ORVMap& map);
+  // Stores the record's position last viewed and makes the map the active one
+  // (both in one transaction, on the shared connection) on a worker thread;
+  // returns at once. A failed write is logged. The map screen's save.
+  static void savePositionInBackground(const ORVMap& map);
+  // Returns once every write asked of savePositionInBackground() so far has
+  // run (those not started yet run on the calling thread). Before the
+  // program ends.
+  static void finishPendingWrites();
   // Reads the position last viewed into the record; a missing row leaves it.
   static void loadCoords(ORVMap& map);
   // Where a map opens, in the side menu as in My Maps: the position last
@@ -131,6 +147,7 @@ class ORVMapsList {
   // the bounds out (they are set once the record is accepted).
   static std::shared_ptr<ORVMap> recordFromRow(const base::ResultSet& row, RowReader reader);
 
-  // Closes the shared connection and removes the writer.
+  // Finishes the pending writes, closes the shared connection and removes the
+  // writer.
   static void resetForTesting();
 };

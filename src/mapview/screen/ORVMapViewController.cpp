@@ -378,10 +378,9 @@ void ORVMapViewController::saveState() {
   map->setLastLongitude(centre.longitude);
   map->setLastLatitude(centre.latitude);
   map->setLastZoom(static_cast<float>(mapView_->zoom()));
-  if (!ORVMapsList::saveCoords(*map)) {
-    base::logError("map screen") << "the position in map " << map->mapId() << " was not stored";
-  }
-  ORVMapsList::setActive(*map);
+  // Written on a worker (a disk sync takes tens of milliseconds); the list's
+  // readers see the position at once.
+  ORVMapsList::savePositionInBackground(*map);
 }
 
 bool ORVMapViewController::checkIfInMapBounds(const device::Coordinate& coordinate) {

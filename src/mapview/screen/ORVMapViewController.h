@@ -44,7 +44,8 @@ class NavigationController;
 // process at the first layout; a tablet's root (the subclass with the map
 // chooser) applies it when it first loads. Moves made before the view exists
 // are kept as the launch position. saveState() stores the centre in the
-// installed map that holds it and makes that map the active one.
+// installed map that holds it and makes that map the active one, written in
+// the background (the maps list's readers see it at once).
 //
 // Make it with create() (it observes notifications with weak references to
 // itself). Main thread only.

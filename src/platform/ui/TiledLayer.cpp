@@ -48,6 +48,39 @@ Rect alignedToPixels(const Rect& rect, const AffineTransform& ctm) {
               std::fabs(q1.y - q0.y));
 }
 
+// The pixel size of the copy a tile's picture is drawn through into `rect`
+// (view points, aligned to the pixels of `ctm`); nothing when the picture is
+// drawn itself. Shrunk to three quarters or less, Cairo filters a picture
+// with a convolution over several pixels for each one drawn; shrunk less, or
+// enlarged, it samples bilinearly, which costs a frame little more than a
+// copy would.
+std::optional<std::pair<int, int>> resampledSize(const Image& image, const Rect& rect,
+                                                 const AffineTransform& ctm) {
+  if (image.isNull()) return std::nullopt;
+  // The pixels the tile covers: its edges lie on pixel boundaries.
+  const Point p0 = ctm.apply({rect.minX(), rect.minY()});
+  const Point p1 = ctm.apply({rect.maxX(), rect.maxY()});
+  const long width = std::lround(std::fabs(p1.x - p0.x));
+  const long height = std::lround(std::fabs(p1.y - p0.y));
+  if (width <= 0 || height <= 0 ||
+      (width * 4 > image.width() * 3 && height * 4 > image.height() * 3)) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The picture filtered into `size` pixels as it would be drawn into them;
+// nothing when no bitmap could be made.
+Image resampledCopy(const Image& image, std::pair<int, int> size) {
+  const auto [width, height] = size;
+  auto bitmap = gfx::BitmapContext::create(
+      width, height,
+      image.hasAlpha() ? gfx::BitmapFormat::PremultipliedRGBA : gfx::BitmapFormat::RGBX);
+  if (!bitmap) return {};
+  bitmap->drawImage(image, Rect(0, 0, static_cast<double>(width), static_cast<double>(height)));
+  return bitmap->takeImage(1);
+}
+
 // Every layer alive, so that a program's exit can stop the drawing threads
 // of layers that something still holds. Never destroyed: a layer may go
 // during static destruction.
@@ -336,6 +369,7 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
     DrawFunction draw;
     TileImageFunction tileImage;
     Size tileSize;
+    std::optional<AffineTransform> resampledFrame;
     {
       base::UniqueLock lock(shared->mutex);
       lock.wait(shared->wake, [&]() ORV_REQUIRES(shared->mutex) {
@@ -348,6 +382,7 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
       draw = shared->draw;
       tileImage = shared->tileImage;
       tileSize = shared->tileSize;
+      resampledFrame = shared->resampledFrame;
     }
     Image image;
     const int w = static_cast<int>(tileSize.width);
@@ -367,7 +402,17 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
     // A picture given is kept as it is; compositing draws it into the
     // tile's rectangle.
     if (image.isNull()) image = drawTile(draw, w, h, s, rect);
-    deliver(shared, job, std::move(image));
+    // Shown through a copy of fewer pixels (a window smaller than the
+    // screen): made here rather than in the main thread's next frame. A
+    // frame whose pixels the tile meets otherwise resamples it there.
+    Image resampled;
+    if (resampledFrame) {
+      if (const auto size =
+              resampledSize(image, alignedToPixels(rect, *resampledFrame), *resampledFrame)) {
+        resampled = resampledCopy(image, *size);
+      }
+    }
+    deliver(shared, job, std::move(image), std::move(resampled));
   }
 }
 
@@ -391,8 +436,9 @@ Image TiledLayer::drawTile(const DrawFunction& draw, int width, int height, doub
   return context->takeImage(1);
 }
 
-void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image) {
-  base::RunLoop::main().post([weak, job, image = std::move(image)] {
+void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image,
+                         Image resampled) {
+  base::RunLoop::main().post([weak, job, image = std::move(image), copy = std::move(resampled)] {
     auto shared = weak.lock();
     if (!shared) return;
     bool current = false;
@@ -408,7 +454,9 @@ void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Imag
       ++layer->discardedTiles_;
       return;
     }
-    layer->tiles_[job.tile] = {image, {}, ++layer->showCounter_, job.generation};
+    std::vector<Image> copies;
+    if (!copy.isNull()) copies.push_back(copy);
+    layer->tiles_[job.tile] = {image, std::move(copies), ++layer->showCounter_, job.generation};
     ++layer->drawnTiles_;
     detail::noteScreenChange();
   });
@@ -438,6 +486,15 @@ void TiledLayer::composite(gfx::GraphicsContext& context) {
   const AffineTransform& ctm = context.ctm();
   const bool resample = ctm.b == 0 && ctm.c == 0 &&
                         std::fabs(ctm.a) < screenPixelsPerViewPoint() * (1 - kLevelEpsilon);
+  {
+    // The drawing threads make the copies of the tiles they draw next.
+    base::LockGuard lock(shared_->mutex);
+    if (resample) {
+      shared_->resampledFrame = ctm;
+    } else {
+      shared_->resampledFrame.reset();
+    }
+  }
   context.saveGState();
   context.clipToRect(view_.bounds());
   const std::uint64_t frameStart = showCounter_;
@@ -462,41 +519,23 @@ void TiledLayer::composite(gfx::GraphicsContext& context) {
 void TiledLayer::drawKept(gfx::GraphicsContext& context, Kept& kept, const Rect& rect,
                           bool resample) {
   const Image& image = kept.image;
-  if (!resample || image.isNull()) {
-    context.drawImage(image, rect);
-    return;
-  }
-  // The pixels the tile covers: its edges lie on pixel boundaries.
-  const AffineTransform& ctm = context.ctm();
-  const Point p0 = ctm.apply({rect.minX(), rect.minY()});
-  const Point p1 = ctm.apply({rect.maxX(), rect.maxY()});
-  const long width = std::lround(std::fabs(p1.x - p0.x));
-  const long height = std::lround(std::fabs(p1.y - p0.y));
-  // Shrunk to three quarters or less, Cairo filters a picture with a
-  // convolution over several pixels for each one drawn; shrunk less, or
-  // enlarged, it samples bilinearly, which costs a frame little more than a
-  // copy would, and the tile is drawn itself.
-  if (width <= 0 || height <= 0 ||
-      (width * 4 > image.width() * 3 && height * 4 > image.height() * 3)) {
+  const auto size = resample ? resampledSize(image, rect, context.ctm()) : std::nullopt;
+  if (!size) {
     context.drawImage(image, rect);
     return;
   }
   auto& copies = kept.resampled;
   auto it = std::find_if(copies.begin(), copies.end(), [&](const Image& copy) {
-    return copy.width() == width && copy.height() == height;
+    return copy.width() == size->first && copy.height() == size->second;
   });
   if (it == copies.end()) {
-    // Filtered as the tile itself would be drawn into those pixels.
-    auto bitmap = gfx::BitmapContext::create(
-        static_cast<int>(width), static_cast<int>(height),
-        image.hasAlpha() ? gfx::BitmapFormat::PremultipliedRGBA : gfx::BitmapFormat::RGBX);
-    if (!bitmap) {
+    Image copy = resampledCopy(image, *size);
+    if (copy.isNull()) {
       context.drawImage(image, rect);
       return;
     }
-    bitmap->drawImage(image, Rect(0, 0, static_cast<double>(width), static_cast<double>(height)));
     if (copies.size() >= kResampledPerTile) copies.pop_back();
-    copies.insert(copies.begin(), bitmap->takeImage(1));
+    copies.insert(copies.begin(), std::move(copy));
     ++resampledTiles_;
     it = copies.begin();
   } else if (it != copies.begin()) {

@@ -148,8 +148,10 @@ class TiledLayer {
   // because their content had been dropped.
   std::uint64_t drawnTileCount() const { return drawnTiles_; }
   std::uint64_t discardedTileCount() const { return discardedTiles_; }
-  // Copies of tiles resampled for drawings at fewer pixels a point than the
-  // screen's since the layer was made.
+  // Copies of tiles resampled on the main thread, while compositing, for
+  // drawings at fewer pixels a point than the screen's since the layer was
+  // made (a drawing thread makes the copy of a tile it draws for the frame
+  // shown last).
   std::uint64_t resampledTileCount() const { return resampledTiles_; }
 
   // Waits for the tile being drawn, then joins the drawing threads; tiles
@@ -183,6 +185,9 @@ class TiledLayer {
     DrawFunction draw ORV_GUARDED_BY(mutex);
     TileImageFunction tileImage ORV_GUARDED_BY(mutex);
     Size tileSize ORV_GUARDED_BY(mutex){256, 256};
+    // The transform of the last frame composited through resampled copies;
+    // nothing when it drew the tiles themselves.
+    std::optional<AffineTransform> resampledFrame ORV_GUARDED_BY(mutex);
     TiledLayer* owner = nullptr;  // main thread only
   };
   struct Kept {
@@ -198,7 +203,8 @@ class TiledLayer {
   // The tile of `rect` drawn by `draw` into a bitmap of its own.
   static Image drawTile(const DrawFunction& draw, int width, int height, double scale,
                         const Rect& rect);
-  static void deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image);
+  static void deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image,
+                      Image resampled);
   void startThreadsIfNeeded();
   // Drops the tiles asked for and tells the drawing threads to end after
   // the tile each is drawing.

@@ -21,6 +21,7 @@
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVSearchThread.h"
+#include "platform/base/Database.h"
 #include "platform/base/Dates.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+#include "support/GlobalQueueHold.h"
 
 namespace mapscreentest {
 namespace {
@@ -178,6 +180,40 @@ TEST_F(MapScreenModelTest, SaveStateStoresThePositionInTheMapUnderTheCentreAndMa
     EXPECT_EQ(ORVMapsList::getActiveMap()->mapId(), 102);
     EXPECT_NEAR(ORVMapsList::getActiveMap()->lastLatitude(), active->lastLatitude(), 1e-9);
   }
+}
+
+// The save's disk write waits on a worker: the screen's thread goes on, and
+// a screen opened meanwhile opens where the user left the map.
+TEST_F(MapScreenModelTest, ASavedPositionIsWhereTheNextScreenOpensWhileItsWriteWaits) {
+  show(makeScreen());
+  const auto storedLatitude = [] {
+    base::Database db;
+    const auto path = ORVMapDatabasePool::sharedInstance()->mapsFileDBPath();
+    if (!path || !db.open(*path)) return -1.0;
+    auto rows = db.query("SELECT LAST_LATITUDE, ACTIVE FROM MAPS WHERE MAP_ID = 102");
+    return rows.next() && rows.int64Value("ACTIVE") == 1 ? rows.doubleValue("LAST_LATITUDE") : -1.0;
+  };
+  const device::Coordinate south{38.72, -9.14};
+  device::Coordinate saved{};
+  {
+    orvtest::GlobalQueueHold hold;
+    screen_->mapView()->setZoom(15);
+    screen_->setCenterCoordinate(south);
+    screen_->saveState();
+    saved = screen_->centerCoordinate();
+    EXPECT_NE(storedLatitude(), saved.latitude) << "the screen's thread wrote the position";
+
+    window_.reset();
+    nav_.reset();
+    screen_.reset();
+    ORVMVC::resetProcessFlagsForTesting();
+    show(makeScreen());
+    // Within a pixel: the zoom is applied after the centre.
+    EXPECT_NEAR(screen_->centerCoordinate().latitude, saved.latitude, 1e-5);
+    EXPECT_NEAR(screen_->centerCoordinate().longitude, saved.longitude, 1e-5);
+    EXPECT_NEAR(screen_->mapView()->zoom(), 15, 1e-4);
+  }
+  EXPECT_NEAR(storedLatitude(), saved.latitude, 1e-9) << "written once the worker ran";
 }
 
 TEST_F(MapScreenModelTest, ASavedCentreOpensAgainExactlyRestartAfterRestart) {

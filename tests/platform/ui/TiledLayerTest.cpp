@@ -343,8 +343,9 @@ TEST_F(TiledLayerTest, AWindowOfFewerPixelsThanTheScreenShowsEachTileThroughOneR
                         {303, 300, kRed},  {397, 300, kRed}};
   for (const Spot& s : spots) EXPECT_EQ(colourAt(shot, s.x, s.y), s.colour) << s.x;
 
-  // The next frame, and one after a drag by whole pixels, reuse the copies:
-  // only the tiles that came into sight are resampled.
+  // The next frame, and one after a drag by whole pixels, reuse the copies;
+  // the tiles that came into sight arrive with theirs, made by the drawing
+  // threads for the frame shown last: the frame resamples none.
   shot = draw();
   EXPECT_EQ(layer().resampledTileCount(), inSight);
   const auto before = layer().tilesInSight();
@@ -356,7 +357,7 @@ TEST_F(TiledLayerTest, AWindowOfFewerPixelsThanTheScreenShowsEachTileThroughOneR
   }
   ASSERT_GT(entered, 0u);
   shot = draw();
-  EXPECT_EQ(layer().resampledTileCount(), inSight + entered);
+  EXPECT_EQ(layer().resampledTileCount(), inSight) << "the main thread resampled new tiles";
   for (const Spot& s : spots) EXPECT_EQ(colourAt(shot, s.x, s.y + 400), s.colour) << s.x;
 
   // Another zoom shows the tiles at another size: copies of that size.
