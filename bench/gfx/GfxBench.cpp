@@ -75,32 +75,12 @@ std::shared_ptr<const Font> labelFont() {
   return Font::create("Helvetica-Bold", 24);
 }
 
-void BM_LabelWithHalo(benchmark::State& state) {
-  auto font = labelFont();
-  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
-  if (!font || !c) {
-    state.SkipWithError("no font");
-    return;
-  }
-  std::vector<GlyphIndex> glyphs;
-  for (char16_t ch : std::u16string(u"Unter den Linden 77"))
-    glyphs.push_back(*font->glyphForCodeUnit(ch));
-  c->setFont(font);
-  c->setLineWidth(3);
-  for (auto _ : state) {
-    c->setTextDrawingMode(TextDrawingMode::Stroke);
-    c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
-    c->setTextDrawingMode(TextDrawingMode::Fill);
-    c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
-  }
-}
-BENCHMARK(BM_LabelWithHalo)->Unit(benchmark::kMicrosecond);
-
-// The same label as a first frame draws it: each iteration turns it to an
-// angle the label has not had since the glyph mask cache last started again,
-// so every glyph's halo and fill masks are made anew (as on curved street
-// names, whose glyphs each have an angle of their own).
-void BM_LabelWithHaloNewMasks(benchmark::State& state) {
+// A label drawn as the map draws it: its halo on the coarse grid, then its
+// letters. Turning, each iteration gives it an angle it has not had since
+// the glyph mask cache last started again, so every glyph's halo and fill
+// masks are made anew, as in a first frame (curved street names give each
+// glyph an angle of its own); otherwise every mask comes from the cache.
+void drawLabelWithHalo(benchmark::State& state, bool turning) {
   auto font = labelFont();
   auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
   if (!font || !c) {
@@ -115,8 +95,7 @@ void BM_LabelWithHaloNewMasks(benchmark::State& state) {
   int turn = 0;
   for (auto _ : state) {
     // Half a degree apart: far more than the masks' 1/256 steps of shape.
-    c->setTextMatrix(AffineTransform::rotation((turn++ % 720) * M_PI / 360));
-    // The halo as the map's labels draw it.
+    if (turning) c->setTextMatrix(AffineTransform::rotation((turn++ % 720) * M_PI / 360));
     c->saveGState();
     c->setCoarseStrokeAntialias(true);
     c->setTextDrawingMode(TextDrawingMode::Stroke);
@@ -125,6 +104,15 @@ void BM_LabelWithHaloNewMasks(benchmark::State& state) {
     c->setTextDrawingMode(TextDrawingMode::Fill);
     c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
   }
+}
+
+void BM_LabelWithHalo(benchmark::State& state) {
+  drawLabelWithHalo(state, false);
+}
+BENCHMARK(BM_LabelWithHalo)->Unit(benchmark::kMicrosecond);
+
+void BM_LabelWithHaloNewMasks(benchmark::State& state) {
+  drawLabelWithHalo(state, true);
 }
 BENCHMARK(BM_LabelWithHaloNewMasks)->Unit(benchmark::kMicrosecond);
 
