@@ -62,6 +62,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -618,13 +619,19 @@ std::string orNone(const std::optional<std::string>& text) {
 
 // Counts the lists the search thread delivers, reads the highlighted texts of
 // the rows a tablet's list shows at once (a place's highlights are made when
-// first read), and writes the lists to `out` when it is open.
+// first read), and writes the lists to `out` when it is open. As the search
+// screen does, it keeps the list it shows until the next replaces it and
+// hands the one replaced back to the search thread.
 class CountingDelegate : public ORVSearchThreadDelegate {
  public:
   // 1024 points of rows of 69.
   static constexpr std::size_t kRowsShown = 15;
 
+  explicit CountingDelegate(std::weak_ptr<ORVSearchThread> thread) : thread_(std::move(thread)) {}
+
   void getSearchResultsFromThread(const ORVSearchResults& results) override {
+    ORVSearchResults replaced = std::exchange(shown_, results);
+    if (const auto thread = thread_.lock()) thread->releaseResults(std::move(replaced));
     ++lists;
     places = results.size();
     for (std::size_t i = 0; i < results.size() && i < kRowsShown; ++i) {
@@ -652,6 +659,10 @@ class CountingDelegate : public ORVSearchThreadDelegate {
   std::size_t lists = 0;
   std::size_t places = 0;
   std::ofstream out;
+
+ private:
+  std::weak_ptr<ORVSearchThread> thread_;
+  ORVSearchResults shown_;
 };
 
 void BM_KeystrokeThroughThread(benchmark::State& state) {
@@ -667,7 +678,7 @@ void BM_KeystrokeThroughThread(benchmark::State& state) {
   thread->start();
   thread->setActiveMap(city.map);
   thread->setSearchMap(true);
-  auto delegate = std::make_shared<CountingDelegate>();
+  auto delegate = std::make_shared<CountingDelegate>(thread);
   if (const char* lists = std::getenv("ORV_KEYSTROKE_LISTS")) delegate->out.open(lists);
   thread->setDelegate(delegate);
   std::vector<double> ours, oursCpu;
