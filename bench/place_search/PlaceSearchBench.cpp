@@ -31,9 +31,12 @@
 //                            them: each posted to the search thread, timed
 //                            until its list reaches the delegate on the main
 //                            loop (house numbers of the streets found and
-//                            typed addresses included); the same counters,
-//                            and "ours_cpu_p50_ms", "ours_cpu_p95_ms",
-//                            "fts5_cpu_p50_ms", "fts5_cpu_p95_ms": the
+//                            typed addresses included; the delegate keeps
+//                            each list until the next and hands it back to
+//                            the thread, as the search screen does); the
+//                            same counters, and "ours_cpu_p50_ms",
+//                            "ours_cpu_p95_ms", "fts5_cpu_p50_ms",
+//                            "fts5_cpu_p95_ms": the
 //                            process's CPU time per keystroke, steadier
 //                            than the wall clock on a loaded machine. The
 //                            highlights of the first 15 places of each list
