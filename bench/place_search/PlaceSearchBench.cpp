@@ -31,9 +31,12 @@
 //                            them: each posted to the search thread, timed
 //                            until its list reaches the delegate on the main
 //                            loop (house numbers of the streets found and
-//                            typed addresses included); the same counters,
-//                            and "ours_cpu_p50_ms", "ours_cpu_p95_ms",
-//                            "fts5_cpu_p50_ms", "fts5_cpu_p95_ms": the
+//                            typed addresses included; the delegate keeps
+//                            each list until the next and hands it back to
+//                            the thread, as the search screen does); the
+//                            same counters, and "ours_cpu_p50_ms",
+//                            "ours_cpu_p95_ms", "fts5_cpu_p50_ms",
+//                            "fts5_cpu_p95_ms": the
 //                            process's CPU time per keystroke, steadier
 //                            than the wall clock on a loaded machine. The
 //                            highlights of the first 15 places of each list
@@ -62,6 +65,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -618,13 +622,19 @@ std::string orNone(const std::optional<std::string>& text) {
 
 // Counts the lists the search thread delivers, reads the highlighted texts of
 // the rows a tablet's list shows at once (a place's highlights are made when
-// first read), and writes the lists to `out` when it is open.
+// first read), and writes the lists to `out` when it is open. As the search
+// screen does, it keeps the list it shows until the next replaces it and
+// hands the one replaced back to the search thread.
 class CountingDelegate : public ORVSearchThreadDelegate {
  public:
   // 1024 points of rows of 69.
   static constexpr std::size_t kRowsShown = 15;
 
+  explicit CountingDelegate(std::weak_ptr<ORVSearchThread> thread) : thread_(std::move(thread)) {}
+
   void getSearchResultsFromThread(const ORVSearchResults& results) override {
+    ORVSearchResults replaced = std::exchange(shown_, results);
+    if (const auto thread = thread_.lock()) thread->releaseResults(std::move(replaced));
     ++lists;
     places = results.size();
     for (std::size_t i = 0; i < results.size() && i < kRowsShown; ++i) {
@@ -652,6 +662,10 @@ class CountingDelegate : public ORVSearchThreadDelegate {
   std::size_t lists = 0;
   std::size_t places = 0;
   std::ofstream out;
+
+ private:
+  std::weak_ptr<ORVSearchThread> thread_;
+  ORVSearchResults shown_;
 };
 
 void BM_KeystrokeThroughThread(benchmark::State& state) {
@@ -667,7 +681,7 @@ void BM_KeystrokeThroughThread(benchmark::State& state) {
   thread->start();
   thread->setActiveMap(city.map);
   thread->setSearchMap(true);
-  auto delegate = std::make_shared<CountingDelegate>();
+  auto delegate = std::make_shared<CountingDelegate>(thread);
   if (const char* lists = std::getenv("ORV_KEYSTROKE_LISTS")) delegate->out.open(lists);
   thread->setDelegate(delegate);
   std::vector<double> ours, oursCpu;

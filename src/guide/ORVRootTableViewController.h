@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -205,6 +206,8 @@ class ORVRootTableViewController : public ORVPullDownRefreshTableViewController,
       std::int64_t section) override;
 
  protected:
+  // Takes the rows out; none are shown until rows are set again.
+  std::vector<ORVTableRow> takeOrvTableDataSet() { return std::exchange(orvTableDataSet_, {}); }
   // The element of a row: section 0 from the rows, section 2 from the top
   // places; null for others or past the end.
   const ORVTableRow* elementAt(const ui::IndexPath& indexPath, bool topPlacesOutsideSection0) const;

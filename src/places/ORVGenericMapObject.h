@@ -39,7 +39,7 @@ class ORVQxHit;
 // Places live in std::shared_ptr. Derived values (the category node, the
 // location, the mercator position, the display names) are computed on first
 // read and cached without locking: a place is used by one thread at a time
-// (made on a search thread, then handed to the main thread).
+// (made on a search thread, handed to the main thread, and back to be freed).
 class ORVGenericMapObject : public ORVAnnotation,
                             public ORVSortableObject,
                             public std::enable_shared_from_this<ORVGenericMapObject> {

@@ -190,6 +190,8 @@ void ORVSearchThread::start() {
 
 void ORVSearchThread::stop() {
   thread_.stop();
+  // Lists handed back while the thread ran and not yet released.
+  releaseReturnedResults();
 }
 
 bool ORVSearchThread::isRunning() const {
@@ -214,11 +216,19 @@ void ORVSearchThread::setActiveMap(const std::shared_ptr<ORVMap>& map) {
       position = mapPosition;
     }
   }
-  base::LockGuard lock(settingsMutex_);
-  activeMap_ = map;
-  mapDatabase_ = std::move(database);
-  addressRegex_ = std::move(regex);
-  addressPosition_ = position;
+  {
+    base::LockGuard lock(settingsMutex_);
+    activeMap_ = map;
+    mapDatabase_ = std::move(database);
+    addressRegex_ = std::move(regex);
+    addressPosition_ = position;
+  }
+  // The lists handed back belong to the map shown before: they go now.
+  if (thread_.isRunning()) {
+    thread_.loop().post([this] { releaseReturnedResults(); });
+  } else {
+    releaseReturnedResults();
+  }
 }
 
 std::shared_ptr<ORVMap> ORVSearchThread::activeMap() const {
@@ -285,6 +295,7 @@ void ORVSearchThread::performSearchText(ORVSearchParameter parameter) {
 }
 
 void ORVSearchThread::searchText(const ORVSearchParameter& parameter) {
+  releaseReturnedResults();
   cancelPendingRequests();
   const std::shared_ptr<ORVMap> map = activeMap();
   const double delay = map && map->supportsQuarrix() ? 0.0 : kSqlSearchDelay;
@@ -396,9 +407,35 @@ ORVSearchResults ORVSearchThread::typedCoordinateHits(const Snapshot& settings,
 }
 
 void ORVSearchThread::sendBackMessage(ORVSearchResults results) {
-  deliverToDelegate([results = std::move(results)](ORVSearchThreadDelegate& delegate) {
-    delegate.getSearchResultsFromThread(results);
-  });
+  std::weak_ptr<ORVSearchThread> self = weak_from_this();
+  deliverToDelegate(
+      [self, results = std::move(results)](ORVSearchThreadDelegate& delegate) mutable {
+        delegate.getSearchResultsFromThread(results);
+        // The receiver keeps copies of what it shows; this one goes back too.
+        if (const auto thread = self.lock()) thread->releaseResults(std::move(results));
+      });
+}
+
+void ORVSearchThread::releaseResults(ORVSearchResults results) {
+  if (results.empty() && results.capacity() == 0) return;
+  {
+    base::LockGuard lock(returnedMutex_);
+    // stop() releases what is here after the thread has ended; a list
+    // handed back later goes at once, on the caller's thread.
+    if (thread_.isRunning()) {
+      returned_.push_back(std::move(results));
+      return;
+    }
+  }
+  results.clear();
+}
+
+void ORVSearchThread::releaseReturnedResults() {
+  std::vector<ORVSearchResults> lists;
+  {
+    base::LockGuard lock(returnedMutex_);
+    lists.swap(returned_);
+  }
 }
 
 void ORVSearchThread::deliverToDelegate(std::function<void(ORVSearchThreadDelegate&)> deliver) {

@@ -162,6 +162,15 @@ class ORVSearchThread : public ORVActiveMapFollower,
   // waiting.
   void sendBackMessage(ORVSearchResults results);
 
+  // Takes back a list its receiver has replaced or dropped, so that the
+  // places are freed on the thread that made them: freed on another thread
+  // their memory goes back to this thread's allocator arena through a lock,
+  // with the caches of another core. The lists are released on the thread
+  // when its next search is requested, at once when the map changes, and
+  // when it stops (on the caller's thread once it has stopped), so no list
+  // keeps an earlier map's index alive. Any thread.
+  void releaseResults(ORVSearchResults results);
+
   // Runs everything due on the thread now (searches and deliveries whose
   // time has come) and returns when it has run. Tests on a virtual clock call
   // it after moving the clock.
@@ -203,7 +212,14 @@ class ORVSearchThread : public ORVActiveMapFollower,
   // longitude"; none for any other term.
   static ORVSearchResults typedCoordinateHits(const Snapshot& settings, const std::string& term);
 
+  // On the thread (or once it has stopped): drops the lists handed back.
+  void releaseReturnedResults();
+
   base::RunLoopThread thread_;
+
+  // Lists handed back by releaseResults(), guarded by returnedMutex_.
+  base::Mutex returnedMutex_;
+  std::vector<ORVSearchResults> returned_;
 
   // Guarded by settingsMutex_.
   std::shared_ptr<ORVMap> activeMap_;

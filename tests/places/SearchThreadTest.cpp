@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -318,7 +319,77 @@ TEST_F(SearchThreadTest, TheThreadRunsNamedAndIsTheSharedInstance) {
   EXPECT_EQ(ORVSearchThread::sharedInstance(), nullptr);
 }
 
-// The SQL engines on an imported town: the whole road of a search.
+// A place that notes the thread it was freed on.
+class NotingPlace : public FakePlace {
+ public:
+  struct Death {
+    std::mutex mutex;
+    std::optional<std::thread::id> thread;
+    std::optional<std::thread::id> freedOn() {
+      std::lock_guard lock(mutex);
+      return thread;
+    }
+  };
+  NotingPlace(std::string name, std::shared_ptr<Death> death)
+      : FakePlace(std::move(name), false), death_(std::move(death)) {}
+  ~NotingPlace() override {
+    std::lock_guard lock(death_->mutex);
+    death_->thread = std::this_thread::get_id();
+  }
+
+ private:
+  std::shared_ptr<Death> death_;
+};
+
+// A list the receiver hands back is freed on the search thread that made
+// it: when the next search is requested, at once when the map changes, and
+// when the thread stops; once it has stopped, at once on the caller's thread.
+TEST_F(SearchThreadTest, AListHandedBackIsFreedOnTheSearchThread) {
+  std::thread::id searchThread;
+  thread_->loop().postAndWait([&searchThread] { searchThread = std::this_thread::get_id(); });
+  enum class Then { NextSearch, MapChanges, ThreadStops };
+  for (const Then then : {Then::NextSearch, Then::MapChanges, Then::ThreadStops}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    auto death = std::make_shared<NotingPlace::Death>();
+    auto laterDeath = std::make_shared<NotingPlace::Death>();
+    engines_.search->answer("krone", {std::make_shared<NotingPlace>("Krone", death),
+                                      std::make_shared<NotingPlace>("Kronen", laterDeath)});
+    ORVSearchResults shown = search("Krone");
+    ASSERT_EQ(shown.size(), 2u);
+    ORVSearchResults later{shown.back()};
+    shown.pop_back();
+    engines_.search->answer("krone", {});
+    delegate_->lists.clear();
+    thread_->releaseResults(std::move(shown));
+    switch (then) {
+      case Then::NextSearch:
+        EXPECT_FALSE(death->freedOn()) << "kept until the thread's next search";
+        search("Kron");
+        EXPECT_EQ(death->freedOn(), searchThread);
+        break;
+      case Then::MapChanges:
+        useMap(44);
+        thread_->settleForTesting();
+        EXPECT_EQ(death->freedOn(), searchThread);
+        break;
+      case Then::ThreadStops:
+        thread_->stop();
+        EXPECT_TRUE(death->freedOn()) << "no list outlives the thread";
+        EXPECT_FALSE(laterDeath->freedOn());
+        thread_->releaseResults(std::move(later));
+        EXPECT_EQ(laterDeath->freedOn(), std::this_thread::get_id())
+            << "handed back to a stopped thread";
+        break;
+    }
+    if (then != Then::ThreadStops) {
+      thread_->releaseResults(std::move(later));
+      search("Kro");
+      EXPECT_EQ(laterDeath->freedOn(), searchThread);
+    }
+    delegate_->lists.clear();
+  }
+}
+
 class SearchThreadOnTownTest : public QueryTownTest {
  protected:
   void SetUp() override {

@@ -89,6 +89,7 @@ void ORVViewControllerWithSearchBar::startSearchWithTextSortCriteria(const std::
   currentText_ = term;
   auto thread = searchThread();
   if (thread) thread->setDelegate(self<ORVViewControllerWithSearchBar>());
+  if (thread && searchTableController_) searchTableController_->setSearchThread(thread);
   auto table = mySearchController_ ? mySearchController_->searchResultsTableView() : nullptr;
   if (currentTextLength_ < 2) {
     if (searchTableController_) searchTableController_->setOrvTableDataSet({});

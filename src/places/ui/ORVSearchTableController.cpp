@@ -6,11 +6,34 @@
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
+#include "places/ORVSearchThread.h"
 #include "platform/ui/TableViewCell.h"
 
 ORVSearchTableController::ORVSearchTableController() = default;
 
-ORVSearchTableController::~ORVSearchTableController() = default;
+ORVSearchTableController::~ORVSearchTableController() {
+  releasePlaces(takeOrvTableDataSet());
+}
+
+void ORVSearchTableController::setOrvTableDataSet(std::vector<ORVTableRow> rows) {
+  std::vector<ORVTableRow> old = takeOrvTableDataSet();
+  ORVRootTableViewController::setOrvTableDataSet(std::move(rows));
+  releasePlaces(std::move(old));
+}
+
+void ORVSearchTableController::releasePlaces(std::vector<ORVTableRow> rows) {
+  const auto thread = searchThread_.lock();
+  if (!thread) return;
+  // The rows were the table's references: the thread now holds the last
+  // ones of the places nobody else keeps.
+  ORVSearchResults places;
+  for (auto& row : rows) {
+    if (auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row)) {
+      if (*place) places.push_back(std::move(*place));
+    }
+  }
+  if (!places.empty()) thread->releaseResults(std::move(places));
+}
 
 void ORVSearchTableController::tableViewDidSelectRowAtIndexPath(ui::TableView&,
                                                                 const ui::IndexPath& indexPath) {

@@ -9,6 +9,7 @@
 
 class ORVGenericMapObject;
 class ORVGuideStructure;
+class ORVSearchThread;
 namespace ui {
 class SegmentedControl;
 }
@@ -54,6 +55,12 @@ class ORVSearchTableController : public ORVRootTableViewController {
   }
   std::shared_ptr<ORVSearchTableControllerDelegate> delegate() const { return delegate_.lock(); }
 
+  // The places of rows replaced or dropped (also when the table goes) go
+  // back to this search thread, which made them, to be freed there; without
+  // one they are freed here.
+  void setSearchThread(std::weak_ptr<ORVSearchThread> thread) { searchThread_ = std::move(thread); }
+  void setOrvTableDataSet(std::vector<ORVTableRow> rows) override;
+
   void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView,
                                         const ui::IndexPath& indexPath) override;
   void tableViewWillDisplayCellForRowAtIndexPath(ui::TableView& tableView, ui::TableViewCell& cell,
@@ -62,8 +69,11 @@ class ORVSearchTableController : public ORVRootTableViewController {
  private:
   // Loads the next page of the guide node when `row` is among the last rows.
   void loadNextPageIfNeeded(std::int64_t row);
+  // Hands the places among `rows` to the search thread.
+  void releasePlaces(std::vector<ORVTableRow> rows);
 
   bool loadingInProgress_ = false;
   std::int64_t lastPageLoaded_ = 0;
   std::weak_ptr<ORVSearchTableControllerDelegate> delegate_;
+  std::weak_ptr<ORVSearchThread> searchThread_;
 };

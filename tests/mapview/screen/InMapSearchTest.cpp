@@ -3,8 +3,12 @@
 // the thread, the phone's four states, the tablet's kept or reset term, the
 // results with the show-on-map button and the bottom inset, and the choice
 // of a place with its event.
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,6 +260,60 @@ TEST_F(InMapSearchTest, ALateListForATextShortenedToOneLetterIsDropped) {
   advance(ORVSearchThread::kSqlDeliveryDelay);
   EXPECT_EQ(screen_->currentTextLength(), 1u);
   EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
+}
+
+// A place that notes the thread it was freed on.
+class NotingPlace : public FakePlace {
+ public:
+  explicit NotingPlace(std::string name) : FakePlace(std::move(name), false) {}
+  ~NotingPlace() override {
+    std::lock_guard lock(mutex());
+    freedOn()[name().value_or("")] = std::this_thread::get_id();
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::map<std::string, std::thread::id>& freedOn() {
+    static std::map<std::string, std::thread::id> threads;
+    return threads;
+  }
+  static std::optional<std::thread::id> threadThatFreed(const std::string& name) {
+    std::lock_guard lock(mutex());
+    const auto it = freedOn().find(name);
+    return it == freedOn().end() ? std::nullopt : std::optional(it->second);
+  }
+};
+
+// The search thread makes the places of a list; the rows a newer list
+// replaces, and those dropped when the search is cancelled, go back to it
+// and are freed there, not on the main thread that shows them.
+TEST_F(InMapSearchTest, ReplacedAndDroppedResultsAreFreedOnTheSearchThread) {
+  engines_.search->answer("ribeira", {std::make_shared<NotingPlace>("Cais da Ribeira"),
+                                      std::make_shared<NotingPlace>("Praça da Ribeira")});
+  engines_.search->answer("bolhao", {std::make_shared<NotingPlace>("Mercado do Bolhão")});
+  std::thread::id searchThread;
+  thread_->loop().postAndWait([&searchThread] { searchThread = std::this_thread::get_id(); });
+  show();
+  typeOnPhone("Ribeira");
+  settle();
+  ASSERT_EQ(resultTable().visibleCells().size(), 2u) << "the rows were shown";
+  engines_.search->answer("ribeira", {});
+
+  ASSERT_TRUE(ui::testing::clearText(*displayBar().searchField()));
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "Bolhao"));
+  settle();
+  ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 1u);
+  EXPECT_EQ(NotingPlace::threadThatFreed("Cais da Ribeira"), searchThread);
+  EXPECT_EQ(NotingPlace::threadThatFreed("Praça da Ribeira"), searchThread);
+
+  engines_.search->answer("bolhao", {});
+  ASSERT_TRUE(ui::testing::tap(*displayBar().cancelButton()));
+  EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
+  thread_->setActiveMap(thread_->activeMap());
+  thread_->settleForTesting();
+  EXPECT_EQ(NotingPlace::threadThatFreed("Mercado do Bolhão"), searchThread)
+      << "the list dropped when the search was cancelled";
 }
 
 TEST_F(InMapSearchTest, AChosenPlaceIsShownOnTheMapAndReported) {
