@@ -15,6 +15,7 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "mapview/screen/ORVToolbarScreens.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
 #include "menu/tutorial/ORVTutorialManager.h"
 #include "platform/base/Log.h"
@@ -152,6 +153,7 @@ void ORVProgramRoot::showActiveMap(const ui::Window& window) {
   screen->configureViewForActiveMap(map);
   screen->setResolution(zoom);
   screen->setCenterCoordinate(position);
+  if (auto view = screen->mapView()) view->settleOntoMap();
   screen->resetMapSearch();
   ORVProgramBooking::resetHotelSearch();
 }

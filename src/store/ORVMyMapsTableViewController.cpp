@@ -11,6 +11,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "catalogue/model/ORVTileCacheCleaner.h"
 #include "mapview/screen/ORVMapViewController.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -365,6 +366,7 @@ void ORVMyMapsTableViewController::launchMapAnimated(const std::shared_ptr<ORVMa
       mapScreen->configureViewForActiveMap(map);
       mapScreen->setResolution(zoom);
       mapScreen->setCenterCoordinateAnimated(position, false);
+      if (auto view = mapScreen->mapView()) view->settleOntoMap();
       mapScreen->resetMapSearch();
     }
   } else {
@@ -377,6 +379,7 @@ void ORVMyMapsTableViewController::launchMapAnimated(const std::shared_ptr<ORVMa
     pool->setSleeping(false);
     mapScreen->setResolution(zoom);
     mapScreen->setCenterCoordinateAnimated(position, false);
+    if (auto view = mapScreen->mapView()) view->settleOntoMap();
     mapScreen->resetMapSearch();
   }
 

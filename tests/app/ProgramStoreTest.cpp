@@ -118,9 +118,11 @@ TEST_F(ProgramStoreTest, AFreshStorageOpensOnTheCatalogueWhoseMenuLaunchesTheMap
   const auto active = ORVMapDatabasePool::sharedInstance()->activeMap();
   ASSERT_TRUE(active);
   EXPECT_EQ(active->mapId(), tiletest::viennaWest().mapId);
-  // A map without a stored position opens on its centre.
+  // A map without a stored position opens on its centre. The small town
+  // barely fills the phone's view, whose centre lies half the bars below the
+  // middle: the view settles onto the town, up to that much from its centre.
   const device::Coordinate centre = tiletest::centreOf(tiletest::viennaWest());
-  EXPECT_NEAR(screen->centerCoordinate().latitude, centre.latitude, 1e-3);
+  EXPECT_NEAR(screen->centerCoordinate().latitude, centre.latitude, 3e-3);
   EXPECT_NEAR(screen->centerCoordinate().longitude, centre.longitude, 1e-3);
 
   // The map screen takes the presentation operations the store screens send.

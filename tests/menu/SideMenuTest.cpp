@@ -4,6 +4,7 @@
 // navigator: the first centre, where a map opens, the centre switches, the
 // presentation operations, the saved places, the launch after a deletion
 // and the location updates. Snapshots under build/test-output/menu.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -749,6 +750,35 @@ TEST_F(SideMenuTest, AMapOpensAtItsStoredPlaceWithinZoom12To18) {
     window.reset();
     ui::testing::pump();
   }
+}
+
+// A stored place just inside the map's west edge, where the centred view
+// reaches beyond the map: the map opens settled onto it, as after a drag.
+TEST_F(SideMenuTest, AMapStoredNearItsEdgeOpensFillingTheView) {
+  install("vienna", kViennaMapId, 45);
+  auto saved = installedMap(kViennaMapId);
+  const device::Coordinate stored{saved->center().latitude,
+                                  saved->coordinateTL().longitude + 0.002};
+  saved->setLastLatitude(stored.latitude);
+  saved->setLastLongitude(stored.longitude);
+  saved->setLastZoom(16);
+  ASSERT_TRUE(ORVMapsList::saveCoords(*saved));
+  ORVMapViewController::resetProcessFlagsForTesting();
+  menu = Menu::create();
+  const auto nav = menu->rootMapViewControllerForMap(installedMap(kViennaMapId));
+  window = ui::testing::showInWindow(nav);
+  ui::testing::pump();
+  const auto screen =
+      std::dynamic_pointer_cast<ORVMapViewController>(nav->viewControllers().front());
+  ASSERT_TRUE(screen && screen->mapView());
+  const ORVMapTiledScrollView& view = *screen->mapView();
+  EXPECT_NEAR(view.zoom(), 16, 0.01);
+  const ui::Point o = view.bounds().origin();
+  EXPECT_GE(o.x, view.minimumContentOffset().x - 0.5) << "grey beyond the west edge";
+  EXPECT_LE(o.x, view.maximumContentOffset().x + 0.5);
+  EXPECT_LT(std::abs(view.centerCoordinate().latitude - stored.latitude), 1e-4);
+  window.reset();
+  ui::testing::pump();
 }
 
 TEST_F(SideMenuTest, LocationUpdatesStartOnlyWhenAskedAndNoOptInPopupIsDue) {

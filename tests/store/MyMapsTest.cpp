@@ -292,15 +292,19 @@ TEST_F(MyMapsTest, AnOpenedMapShowsAtItsSavedPlaceOrItsCentre) {
   useTablet(true);
   auto vienna = install("vienna", kViennaMapId, 45, "Vienna");
   const device::Coordinate centre = installed(kViennaMapId)->center();
+  // The map's centre lies south of its middle: at zoom 12 the tablet's view
+  // centred near it reaches past the southern edge, and opens settled onto
+  // the map, north of the saved place.
   struct Case {
     double lastLatitude;
     float lastZoom;
     double zoom;
+    bool pastTheEdge = false;
   };
   for (const Case c :
        {Case{0, 15, 13}, Case{centre.latitude + 0.001, 11, 13},
         Case{centre.latitude + 0.001, 19, 13}, Case{centre.latitude + 0.001, 16, 16},
-        Case{centre.latitude + 0.001, 12, 12}, Case{centre.latitude + 0.001, 18, 18}}) {
+        Case{centre.latitude + 0.001, 12, 12, true}, Case{centre.latitude + 0.001, 18, 18}}) {
     SCOPED_TRACE(std::to_string(c.lastLatitude) + " zoom " + std::to_string(c.lastZoom));
     auto saved = installed(kViennaMapId);
     saved->setLastLatitude(c.lastLatitude);
@@ -330,7 +334,13 @@ TEST_F(MyMapsTest, AnOpenedMapShowsAtItsSavedPlaceOrItsCentre) {
     ASSERT_TRUE(mapScreen->mapView());
     EXPECT_NEAR(mapScreen->mapView()->zoom(), c.zoom, 0.01);
     const device::Coordinate shown = mapScreen->mapView()->centerCoordinate();
-    EXPECT_NEAR(shown.latitude, c.lastLatitude == 0 ? centre.latitude : c.lastLatitude, 1e-4);
+    if (c.pastTheEdge) {
+      const ORVMapTiledScrollView& view = *mapScreen->mapView();
+      EXPECT_GT(shown.latitude, c.lastLatitude + 1e-3);
+      EXPECT_NEAR(view.bounds().y, view.maximumContentOffset().y, 0.5) << "on the southern edge";
+    } else {
+      EXPECT_NEAR(shown.latitude, c.lastLatitude == 0 ? centre.latitude : c.lastLatitude, 1e-4);
+    }
     EXPECT_NEAR(shown.longitude, c.lastLatitude == 0 ? centre.longitude : centre.longitude + 0.001,
                 1e-4);
     EXPECT_EQ(mapScreen->presentedViewController(), nav) << "the list stays open";

@@ -160,6 +160,7 @@ void ORVMapViewController::viewDidLoad() {
   if (setCoordAtLaunch_) {
     mapView_->setCenterCoordinate(mapLaunchCoordinate_);
     if (mapLaunchZoom_ != -1) mapView_->setZoom(mapLaunchZoom_);
+    mapView_->settleOntoMap();
     setCoordAtLaunch_ = false;
   }
   const std::string placeholder = ORVLocalization::localizedString("Search Map");
@@ -219,6 +220,8 @@ void ORVMapViewController::viewDidLayoutSubviews() {
       mapView_->setCenterCoordinate(map->center());
       mapView_->setZoom(kFirstOpeningZoom);
     }
+    // The last position may have been left partly beyond the map's edges.
+    mapView_->settleOntoMap();
   }
   startPositionApplied = true;
   firstLayout = false;

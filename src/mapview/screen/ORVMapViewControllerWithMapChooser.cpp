@@ -6,6 +6,7 @@
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "mapview/screen/ORVMapScreenScreens.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -73,6 +74,7 @@ void ORVMapViewControllerWithMapChooser::viewDidLoad() {
         if (!hasLast) setResolution(kFirstOpeningZoom);
         setCenterCoordinateAnimated(map->center(), true);
       }
+      if (auto view = mapView()) view->settleOntoMap();
     }
   }
   // The base's tablet layout already puts the toolbar under the status bar.

@@ -187,9 +187,12 @@ device::Coordinate ORVMapTiledScrollView::centerCoordinate() const {
 void ORVMapTiledScrollView::setIOS7TransparentBars(double height) {
   if (height == iOS7TransparentBars_) return;
   const device::Coordinate centre = centerCoordinate();
+  const bool onMap = isOnMap();
   iOS7TransparentBars_ = height;
   if (centre.latitude != kNoCentre || centre.longitude != kNoCentre) {
     setCenterCoordinateAnimated(centre, false);
+    // A view on the map stays on it when the centre moves by half the bars.
+    if (onMap) settleOntoMap();
   }
 }
 
@@ -283,11 +286,31 @@ void ORVMapTiledScrollView::scrollRectToVisibleByProgramAnimated(const ui::Rect&
 
 void ORVMapTiledScrollView::setFrame(const ui::Rect& frame) {
   const device::Coordinate centre = centerCoordinate();
+  const bool onMap = isOnMap();
   ui::ScrollView::setFrame(frame);
   applyMapLimits();
   if (centre.latitude != kNoCentre || centre.longitude != kNoCentre) {
     setCenterCoordinateAnimated(centre, false);
+    // A larger view around the same centre can reach past the map's edges:
+    // a view that was on the map stays on it.
+    if (onMap) settleOntoMap();
   }
+}
+
+void ORVMapTiledScrollView::settleOntoMap() {
+  if (!mapView_) return;
+  auto keep = self<ORVMapTiledScrollView>();
+  // With the held insets in place, the view's own rectangle is clamped to
+  // the map's range and left alone inside it.
+  scrollRectToVisibleAnimated(bounds(), false);
+}
+
+bool ORVMapTiledScrollView::isOnMap() const {
+  if (!mapView_) return false;
+  // Half a point for the rounding of a centred position.
+  const ui::Point o = bounds().origin();
+  const ui::Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  return o.x >= lo.x - 0.5 && o.x <= hi.x + 0.5 && o.y >= lo.y - 0.5 && o.y <= hi.y + 0.5;
 }
 
 void ORVMapTiledScrollView::setMapCorners(const device::Coordinate& topLeft,

@@ -116,6 +116,10 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // rectangle needs, so that a callout near the map's edge shows whole with
   // the least of the grey beyond the map.
   void scrollCalloutRectToVisibleAnimated(const ui::Rect& rect, bool animated);
+  // Settles the view onto the map as the end of a drag does, for a position
+  // opened again: one a program scroll left partly beyond the map's edges
+  // comes back within them; one inside stays where it is.
+  void settleOntoMap();
   // Keeps the coordinate in the centre, and the map within the limits of
   // setMapCorners() for the new size.
   void setFrame(const ui::Rect& frame) override;
@@ -366,6 +370,8 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // respectively the full rectangle when no map is set.
   void applyMapLimits();
   void updateMapInsets();
+  // Whether the view lies within the scroll range the map holds it to.
+  bool isOnMap() const;
 
   std::shared_ptr<ORVMapTiledLayerView> mapView_;
   ORVMercatorToScreenProjection mercatorToScreenProjection_;

@@ -24,6 +24,7 @@
 #include "hub/ORVHubUser.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVToolbarScreens.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/navigation/ORVDrawerNavigationItem.h"
 #include "menu/navigation/ORVNotificationBadgeView.h"
@@ -902,6 +903,7 @@ ORVLeftSideDrawerViewController::rootMapViewControllerForMap(const std::shared_p
   screen->view();
   screen->setResolution(zoom);
   screen->setCenterCoordinateAnimated(position, false);
+  if (auto view = screen->mapView()) view->settleOntoMap();
   screen->resetMapSearch();
 
   if (base::UserDefaults::standard().boolForKey(kSearchLocationAtStartKey) &&

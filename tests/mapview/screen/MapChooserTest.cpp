@@ -73,6 +73,16 @@ TEST_F(MapChooserTest, TheFirstLoadingOpensTheActiveMapAtItsLastPosition) {
   snapshot(*window_, "tablet_root_south_town.png");
 }
 
+TEST_F(MapChooserTest, ALastPositionBeyondTheTownsEdgeOpensWithTheTownFillingTheView) {
+  activate(northTown(), kNearTheCorner, 16);
+  auto screen = makeChooser();
+  show(screen);
+  ASSERT_TRUE(screen->mapView());
+  EXPECT_NEAR(screen->mapView()->zoom(), 16, 1e-4);
+  EXPECT_TRUE(onTheMap(*screen->mapView())) << "grey beside the town at the start";
+  EXPECT_TRUE(near(screen->centerCoordinate(), kNearTheCorner, 0.01)) << "near where it was left";
+}
+
 TEST_F(MapChooserTest, ASavedPositionOutsideEveryMapOpensOnTheCentreWithTheZoomKept) {
   activate(northTown(), device::Coordinate{50, 10}, 16);
   auto screen = makeChooser();

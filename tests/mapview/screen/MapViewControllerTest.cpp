@@ -238,6 +238,34 @@ TEST_F(MapScreenModelTest, ASavedCentreOpensAgainExactlyRestartAfterRestart) {
   EXPECT_NEAR(saved.longitude, 24.9431, 1e-5);
 }
 
+// A centre a program scroll left near the town's edge (the view showing grey
+// beyond it) opens again settled onto the town, as a drag would settle it:
+// at the start and over a reload of the view.
+TEST_F(MapScreenModelTest, AStoredPositionBeyondTheTownsEdgeOpensWithTheTownFillingTheView) {
+  // Just inside the west edge and the south-east corner of the town.
+  for (const device::Coordinate stored : {device::Coordinate{60.17, 24.9115}, kNearTheCorner}) {
+    SCOPED_TRACE(std::to_string(stored.longitude));
+    window_.reset();
+    nav_.reset();
+    screen_.reset();
+    ORVMVC::resetProcessFlagsForTesting();
+    activate(northTown(), stored, 16);
+    show(makeScreen());
+    ASSERT_TRUE(screen_->mapView());
+    EXPECT_TRUE(onTheMap(*screen_->mapView())) << "grey beside the town at the start";
+    EXPECT_NEAR(screen_->mapView()->zoom(), 16, 1e-4);
+
+    screen_->mapView()->setCenterCoordinate(stored);
+    ASSERT_FALSE(onTheMap(*screen_->mapView())) << "the stored centre lies beyond the edge";
+    screen_->viewDidUnload();
+    screen_->setView(nullptr);
+    screen_->view();
+    window_->layoutIfNeeded();
+    ASSERT_TRUE(screen_->mapView());
+    EXPECT_TRUE(onTheMap(*screen_->mapView())) << "grey beside the town after a reload";
+  }
+}
+
 TEST_F(MapScreenModelTest, OnlyAnotherInstalledMapReplacesTheActiveOne) {
   show(makeScreen());
   auto pool = ORVMapDatabasePool::sharedInstance();

@@ -9,6 +9,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "mapview/TileTestSupport.h"
 #include "mapview/screen/ORVMapViewController.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVSearchThread.h"
@@ -40,6 +41,12 @@ device::Coordinate middleOf(const tiletest::TestMap& town) {
 bool near(const device::Coordinate& a, const device::Coordinate& b, double degrees) {
   return std::abs(a.latitude - b.latitude) <= degrees &&
          std::abs(a.longitude - b.longitude) <= degrees;
+}
+
+bool onTheMap(const ORVMapTiledScrollView& view) {
+  const ui::Point o = view.bounds().origin();
+  const ui::Point lo = view.minimumContentOffset(), hi = view.maximumContentOffset();
+  return o.x >= lo.x - 0.5 && o.x <= hi.x + 0.5 && o.y >= lo.y - 0.5 && o.y <= hi.y + 0.5;
 }
 
 void MapViewControllerTest::SetUp() {

@@ -14,6 +14,7 @@
 class ORVDataCollectionMapObject;
 class ORVMapViewController;
 class ORVMapObject;
+class ORVMapTiledScrollView;
 
 namespace mapscreentest {
 
@@ -22,6 +23,9 @@ tiletest::TestMap northTown();
 tiletest::TestMap southTown();
 // The middle of a town.
 device::Coordinate middleOf(const tiletest::TestMap& town);
+// Just inside the north town's south-east corner: at zoom 16 a view centred
+// there reaches beyond the town.
+inline constexpr device::Coordinate kNearTheCorner{60.1515, 24.9885};
 
 // The map screen over two installed towns (the north town active unless a
 // test says otherwise), on a virtual clock, with the search thread over the
@@ -69,5 +73,8 @@ class MapViewControllerTest : public MapScreenTest {
 
 // Whether two coordinates lie within `degrees` of each other.
 bool near(const device::Coordinate& a, const device::Coordinate& b, double degrees = 1e-4);
+// Whether the view lies within the scroll range its map holds a drag to (to
+// half a point): no grey beyond the map shows where the map fills the view.
+bool onTheMap(const ORVMapTiledScrollView& view);
 
 }  // namespace mapscreentest
