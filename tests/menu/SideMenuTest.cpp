@@ -207,6 +207,17 @@ class SideMenuTest : public storetest::StoreTest {
     }
     return nullptr;
   }
+  // Stores the position of `saved`, then opens its map from the menu, as a
+  // map screen in a new key window.
+  std::shared_ptr<ORVMapViewController> openStored(const ORVMap& saved) {
+    EXPECT_TRUE(ORVMapsList::saveCoords(saved));
+    ORVMapViewController::resetProcessFlagsForTesting();
+    menu = Menu::create();
+    const auto nav = menu->rootMapViewControllerForMap(installedMap(saved.mapId()));
+    window = ui::testing::showInWindow(nav);
+    ui::testing::pump();
+    return std::dynamic_pointer_cast<ORVMapViewController>(nav->viewControllers().front());
+  }
   // Installs a map with the catalogue's names and place; without its
   // style sheet it asks for one no other map has.
   std::shared_ptr<ORVMap> install(const std::string& baseName, std::int64_t mapId,
@@ -731,15 +742,8 @@ TEST_F(SideMenuTest, AMapOpensAtItsStoredPlaceWithinZoom12To18) {
     saved->setLastLatitude(c.lastLatitude);
     saved->setLastLongitude(centre.longitude + 0.001);
     saved->setLastZoom(c.lastZoom);
-    ASSERT_TRUE(ORVMapsList::saveCoords(*saved));
-    ORVMapViewController::resetProcessFlagsForTesting();
     hotelResets = 0;
-    menu = Menu::create();
-    const auto nav = menu->rootMapViewControllerForMap(installedMap(kViennaMapId));
-    window = ui::testing::showInWindow(nav);
-    ui::testing::pump();
-    const auto screen =
-        std::dynamic_pointer_cast<ORVMapViewController>(nav->viewControllers().front());
+    const auto screen = openStored(*saved);
     ASSERT_TRUE(screen && screen->mapView());
     EXPECT_NEAR(screen->mapView()->zoom(), c.zoom, 0.01);
     const device::Coordinate shown = screen->mapView()->centerCoordinate();
@@ -762,14 +766,7 @@ TEST_F(SideMenuTest, AMapStoredNearItsEdgeOpensFillingTheView) {
   saved->setLastLatitude(stored.latitude);
   saved->setLastLongitude(stored.longitude);
   saved->setLastZoom(16);
-  ASSERT_TRUE(ORVMapsList::saveCoords(*saved));
-  ORVMapViewController::resetProcessFlagsForTesting();
-  menu = Menu::create();
-  const auto nav = menu->rootMapViewControllerForMap(installedMap(kViennaMapId));
-  window = ui::testing::showInWindow(nav);
-  ui::testing::pump();
-  const auto screen =
-      std::dynamic_pointer_cast<ORVMapViewController>(nav->viewControllers().front());
+  const auto screen = openStored(*saved);
   ASSERT_TRUE(screen && screen->mapView());
   const ORVMapTiledScrollView& view = *screen->mapView();
   EXPECT_NEAR(view.zoom(), 16, 0.01);
