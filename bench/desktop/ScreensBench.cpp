@@ -9,7 +9,8 @@
 //            the tap in over 500 pixels: the next screen begins to show
 //   settled  the first picture of a run that stays alike for 0.3 s (pictures
 //            50 ms apart): the screen is complete
-// The iteration time is `settled`; `first` is a counter (seconds).
+// The iteration time is `settled`; `first` (the mean), `first_max` and
+// `settled_max` (the slowest iteration's) are counters (seconds).
 //   BM_StartToMap            tablet: from starting the program to the settled
 //                            map, not nearly one flat colour (first: the
 //                            first picture of the window)
@@ -224,25 +225,37 @@ Porto& porto() {
 
 const std::vector<std::string> kTablet{"--idiom", "tablet", "--window-scale", "1"};
 
+// The iterations' first changes and the slowest of them and of their
+// settled pictures: the goals hold for every tap, not for the mean.
+struct Tally {
+  double firstSum = 0;
+  double firstMax = 0;
+  double settledMax = 0;
+};
+
 // Records one opening; false (the benchmark skipped) when it did not come.
-bool record(benchmark::State& state, const Opening& opening, double& firstSum) {
+bool record(benchmark::State& state, const Opening& opening, Tally& tally) {
   if (opening.first < 0 || opening.settled < 0) {
     state.SkipWithError("the window did not answer within the time-out");
     return false;
   }
   state.SetIterationTime(opening.settled);
-  firstSum += opening.first;
+  tally.firstSum += opening.first;
+  tally.firstMax = std::max(tally.firstMax, opening.first);
+  tally.settledMax = std::max(tally.settledMax, opening.settled);
   return true;
 }
 
-void finish(benchmark::State& state, double firstSum) {
-  state.counters["first"] = benchmark::Counter(firstSum, benchmark::Counter::kAvgIterations);
+void finish(benchmark::State& state, const Tally& tally) {
+  state.counters["first"] = benchmark::Counter(tally.firstSum, benchmark::Counter::kAvgIterations);
+  state.counters["first_max"] = tally.firstMax;
+  state.counters["settled_max"] = tally.settledMax;
 }
 
 void BM_StartToMap(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  double firstSum = 0;
+  Tally tally;
   for (auto _ : state) {
     const auto start = Clock::now();
     auto program = p.start(kTablet);
@@ -251,9 +264,9 @@ void BM_StartToMap(benchmark::State& state) {
     const Opening opening = watch(*program, {}, start, true, &map);
     if (!map.isNull()) orvtest::saveScreenshot(map, "bench/start-map");
     Porto::end(std::move(program));
-    if (!record(state, opening, firstSum)) return;
+    if (!record(state, opening, tally)) return;
   }
-  finish(state, firstSum);
+  finish(state, tally);
 }
 BENCHMARK(BM_StartToMap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -261,7 +274,7 @@ void BM_SkipIntroductionToMap(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   orvtest::setTutorialRunBeforeOrvaneStarts(false);
-  double firstSum = 0;
+  Tally tally;
   for (auto _ : state) {
     state.PauseTiming();
     if (const std::string stored =
@@ -283,17 +296,17 @@ void BM_SkipIntroductionToMap(benchmark::State& state) {
       state.SkipWithError(problem.c_str());
       break;
     }
-    if (!record(state, *opening, firstSum)) break;
+    if (!record(state, *opening, tally)) break;
   }
   orvtest::setTutorialRunBeforeOrvaneStarts(true);
-  finish(state, firstSum);
+  finish(state, tally);
 }
 BENCHMARK(BM_SkipIntroductionToMap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_BrowseToTopPlaces(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  double firstSum = 0;
+  Tally tally;
   for (auto _ : state) {
     auto program = p.start(kTablet);
     if (!program) return state.SkipWithError(p.error.c_str());
@@ -305,16 +318,16 @@ void BM_BrowseToTopPlaces(benchmark::State& state) {
     const auto opening = tapView(*program, "map.browse", "browse", problem);
     Porto::end(std::move(program));
     if (!opening) return state.SkipWithError(problem.c_str());
-    if (!record(state, *opening, firstSum)) return;
+    if (!record(state, *opening, tally)) return;
   }
-  finish(state, firstSum);
+  finish(state, tally);
 }
 BENCHMARK(BM_BrowseToTopPlaces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_AbstractToArticle(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  double firstSum = 0;
+  Tally tally;
   for (auto _ : state) {
     auto program = p.start(kTablet);
     if (!program) return state.SkipWithError(p.error.c_str());
@@ -338,9 +351,9 @@ void BM_AbstractToArticle(benchmark::State& state) {
     const auto opening = tapView(*program, "place.abstract", "abstract", problem);
     Porto::end(std::move(program));
     if (!opening) return state.SkipWithError(problem.c_str());
-    if (!record(state, *opening, firstSum)) return;
+    if (!record(state, *opening, tally)) return;
   }
-  finish(state, firstSum);
+  finish(state, tally);
 }
 BENCHMARK(BM_AbstractToArticle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -394,7 +407,7 @@ void BM_MapSwitchInMyMaps(benchmark::State& state) {
   static TwoMaps maps;
   if (!maps.error.empty()) return state.SkipWithError(maps.error.c_str());
   Porto& p = porto();
-  double firstSum = 0;
+  Tally tally;
   for (auto _ : state) {
     state.PauseTiming();
     if (!maps.makePortoActive()) return state.SkipWithError("cannot make Porto the active map");
@@ -416,9 +429,9 @@ void BM_MapSwitchInMyMaps(benchmark::State& state) {
     Porto::end(std::move(program));
     state.ResumeTiming();
     if (!opening) return state.SkipWithError(problem.c_str());
-    if (!record(state, *opening, firstSum)) return;
+    if (!record(state, *opening, tally)) return;
   }
-  finish(state, firstSum);
+  finish(state, tally);
 }
 BENCHMARK(BM_MapSwitchInMyMaps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -429,8 +442,10 @@ void BM_SignUpToSavedPlaces(benchmark::State& state) {
   // rows), then the sign-up and the sync that follows.
   constexpr std::size_t kStartRows = 15;
   const std::string table = std::string(ORV_SOURCE_DIR) + "/tests/data/hub/login-desktop.json";
-  double firstSum = 0;
-  int round = 0;
+  Tally tally;
+  // Counted over the whole process: a repetition of this case runs the
+  // function again over the same directory.
+  static int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // A fresh account each time: Porto's storage copied, syncing.
@@ -480,9 +495,9 @@ void BM_SignUpToSavedPlaces(benchmark::State& state) {
     Porto::end(std::move(program));
     (*peer)->stop();
     state.ResumeTiming();
-    if (!record(state, opening, firstSum)) return;
+    if (!record(state, opening, tally)) return;
   }
-  finish(state, firstSum);
+  finish(state, tally);
 }
 BENCHMARK(BM_SignUpToSavedPlaces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
