@@ -236,6 +236,15 @@ base::Result<std::vector<std::shared_ptr<PhotoAlbumGroup>>> PhotoLibrary::groups
     return base::Status::failure("the photo library cannot be read: " + folder_);
   }
   std::vector<std::shared_ptr<PhotoAlbumGroup>> groups;
+  if (type == PhotoAlbumType::Album) {
+    // A folder of pictures chosen as the library shows them, not nothing.
+    auto loose = readAlbum(library, library);
+    if (!loose.empty()) {
+      const std::string name = fs::path(library).filename().string();
+      groups.push_back(std::make_shared<PhotoAlbumGroup>(
+          name.empty() ? library : name, PhotoAlbumType::Album, library, std::move(loose)));
+    }
+  }
   // listDirectory sorts by name.
   for (const std::string& name : base::files::listDirectory(library)) {
     if (name.empty() || name[0] == '.') continue;
@@ -314,8 +323,10 @@ std::shared_ptr<PhotoAsset> PhotoLibrary::assetForURL(const std::string& url) co
   if (path.empty() || path[0] != '/') return nullptr;
   const std::string resolved = canonical(path);
   if (resolved.empty() || !isBelow(resolved, library)) return nullptr;
-  // Only photos of an album: a file in a folder directly below the library.
+  // Only photos of an album: a file in the library itself or in a folder
+  // directly below it.
   const fs::path album = fs::path(resolved).parent_path();
+  if (album.string() == library) return probeAsset(resolved);
   if (album.parent_path().string() != library) return nullptr;
   const std::string albumName = album.filename().string();
   if (albumName.empty() || albumName[0] == '.') return nullptr;

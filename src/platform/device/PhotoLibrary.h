@@ -14,7 +14,9 @@
 #include "platform/gfx/Image.h"
 
 // The device's photo library, kept in a folder: each subfolder is an album,
-// "Camera Roll" the saved-photos album where the camera's photos go. An
+// "Camera Roll" the saved-photos album where the camera's photos go; the
+// photos kept in the folder itself (a folder of pictures chosen as the
+// library) are one more album, named after the folder. An
 // album's photos are its JPEG and PNG files (not links that lead outside the
 // folder, not files that do not decode or exceed the decoder's pixel limit),
 // oldest first by modification time. Reading works on any thread; the
@@ -96,8 +98,9 @@ class PhotoLibrary : public std::enable_shared_from_this<PhotoLibrary> {
   virtual PhotoLibraryAuthorization authorizationStatus() const;
 
   // The albums of the type, read now: the saved-photos album ("Camera
-  // Roll", when the folder has it) or every other subfolder by name. A
-  // library that cannot be read is a failure.
+  // Roll", when the folder has it), or the folder's own photos (when it has
+  // any) and then every other subfolder by name. A library that cannot be
+  // read is a failure.
   virtual base::Result<std::vector<std::shared_ptr<PhotoAlbumGroup>>> groupsWithType(
       PhotoAlbumType type) const;
   // The same on a global queue; `completion` runs on the main run loop. A

@@ -76,7 +76,9 @@ std::shared_ptr<PhotoAlbumGroup> album(const PhotoLibrary& library, const std::s
   return nullptr;
 }
 
-TEST(PhotoLibrary, ListsTheCameraRollApartAndTheOtherAlbumsByName) {
+// The folder's own photos are an album named after it, before the
+// subfolders: a folder of pictures chosen as the library shows them.
+TEST(PhotoLibrary, ListsTheCameraRollApartTheFoldersOwnPhotosThenTheOtherAlbumsByName) {
   orvtest::TempDir dir;
   phototest::writePhotoLibrary(dir.path(), {
                                                {"Zoo", "lion.jpg", 800, 600},
@@ -97,7 +99,9 @@ TEST(PhotoLibrary, ListsTheCameraRollApartAndTheOtherAlbumsByName) {
   EXPECT_EQ((*saved)[0]->type(), PhotoAlbumType::SavedPhotos);
   auto albums = library.groupsWithType(PhotoAlbumType::Album);
   ASSERT_TRUE(albums.ok()) << albums.error();
-  EXPECT_EQ(names(*albums), (std::vector<std::string>{"Beach", "Empty", "Zoo"}));
+  const std::string own = fs::path(dir.path()).filename().string();
+  EXPECT_EQ(names(*albums), (std::vector<std::string>{own, "Beach", "Empty", "Zoo"}));
+  EXPECT_EQ((*albums)[0]->folder(), fs::canonical(dir.path()).string());
 
   struct Case {
     std::string album;
@@ -108,6 +112,7 @@ TEST(PhotoLibrary, ListsTheCameraRollApartAndTheOtherAlbumsByName) {
       {"Beach", {"waves.png", "sand.jpg"}, {{480, 640}, {320, 240}}},
       {"Zoo", {"lion.jpg"}, {{800, 600}}},
       {"Empty", {}, {}},
+      {own, {"loose.jpg"}, {{640, 480}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.album);
@@ -439,6 +444,7 @@ TEST(PhotoLibrary, LooksUpOnlyAddressesOfPhotosInItsAlbums) {
   orvtest::TempDir dir;
   phototest::writePhotoLibrary(dir.path(), {{"Camera Roll", "c.jpg"}, {"Trip", "t.jpg"}});
   writeBytes(dir.file("loose.jpg"), *gfx::encodeJpeg(phototest::testPicture(64, 48)));
+  writeBytes(dir.file(".hidden/h.jpg"), *gfx::encodeJpeg(phototest::testPicture(64, 48)));
   fs::create_symlink(outside.file("Elsewhere/far.jpg"), dir.file("Trip/out.jpg"));
   PhotoLibrary library(dir.path());
   const std::string base = "assets-library://" + dir.path();
@@ -450,7 +456,8 @@ TEST(PhotoLibrary, LooksUpOnlyAddressesOfPhotosInItsAlbums) {
       {base + "/Trip/t.jpg", true},
       {base + "/Trip/../Camera Roll/c.jpg", true},
       {base + "/Trip/missing.jpg", false},
-      {base + "/loose.jpg", false},
+      {base + "/loose.jpg", true},
+      {base + "/.hidden/h.jpg", false},
       {base + "/Trip/out.jpg", false},
       {base + "/Trip/../../" + fs::path(outside.path()).filename().string() + "/Elsewhere/far.jpg",
        false},
