@@ -377,6 +377,8 @@ function(orv_fuzzer name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_SEED_DEPS})
+  # For the test helpers' headers (a scratch folder removed at exit).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   # Coverage guides the fuzzer through the libraries it reads with; the rest

@@ -8,23 +8,21 @@
 #include <cstdlib>
 #include <string>
 
-#include <stdlib.h>
-
 #include "catalogue/ZipTestArchive.h"
 #include "catalogue/download/ORVArchiveUnpacker.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "support/FuzzScratch.h"
 
 namespace {
 
 struct Workspace {
-  std::string root;
+  orvtest::FuzzScratch scratch{"unzip-fuzz"};
+  std::string root = scratch.path();
   std::string archive;
   std::string valid;
 
   Workspace() {
-    char pattern[] = "/tmp/orv-unzip-fuzz-XXXXXX";
-    root = mkdtemp(pattern) ? pattern : "/tmp";
     archive = root + "/input.zip";
     cataloguetest::writeZip(archive, {{"vienna.orvdb", std::string(300, 'm'), false, true},
                                       {"orvane_1\\icons\\2x\\a.png", "png data", false, false},

@@ -11,8 +11,6 @@
 #include <optional>
 #include <string>
 
-#include <stdlib.h>
-
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/model/ORVMap.h"
 #include "catalogue/model/ORVMapCountry.h"
@@ -23,6 +21,7 @@
 #include "platform/base/Status.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/FuzzScratch.h"
 
 namespace {
 
@@ -59,13 +58,12 @@ INSERT INTO ADDRESSFORMAT VALUES ('AT', '(.+)\s+(\d+)', 2), ('DE', '(\d+),?\s+(.
 )";
 
 struct Workspace {
-  std::string root;
+  orvtest::FuzzScratch scratch{"catalogue-fuzz"};
+  std::string root = scratch.path();
   std::string catalogue;
   std::string valid;
 
   Workspace() {
-    char pattern[] = "/tmp/orv-catalogue-fuzz-XXXXXX";
-    root = mkdtemp(pattern) ? pattern : "/tmp";
     const std::string resources = root + "/resources";
     base::files::createDirectories(resources);
     base::files::writeFileAtomically(resources + "/Info.json",

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 #include "accounts/ORVHubUserProfileController.h"
 #include "booking/ORVHotelBookingSearchManager.h"
@@ -29,13 +28,14 @@
 #include "ratings/ORVHubRecommendationSync.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/FuzzScratch.h"
 
 namespace {
 
 // A storage directory of its own for the records the readers store.
 bool configureStore() {
-  char pattern[] = "/tmp/orv-hub-record-fuzz-XXXXXX";
-  const std::string root = mkdtemp(pattern) ? pattern : "/tmp/orv-hub-record-fuzz";
+  static orvtest::FuzzScratch scratch("hub-record-fuzz");
+  const std::string root = scratch.path();
   const std::string resources = root + "/resources";
   if (!base::files::createDirectories(resources) ||
       !base::files::writeFileAtomically(

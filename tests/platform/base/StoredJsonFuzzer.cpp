@@ -9,23 +9,20 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "support/FuzzScratch.h"
 
 namespace {
 
 struct Workspace {
-  std::string root;
+  orvtest::FuzzScratch scratch{"json-fuzz"};
+  std::string root = scratch.path();
   std::string file;
 
-  Workspace() {
-    char pattern[] = "/tmp/orv-json-fuzz-XXXXXX";
-    root = mkdtemp(pattern) ? pattern : "/tmp";
-    file = root + "/settings.json";
-  }
+  Workspace() { file = root + "/settings.json"; }
 };
 
 }  // namespace

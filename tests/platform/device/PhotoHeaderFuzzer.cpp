@@ -8,22 +8,20 @@
 #include <cstdlib>
 #include <string>
 
-#include <stdlib.h>
-
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/FuzzScratch.h"
 
 namespace {
 
 struct Album {
-  std::string library;
+  orvtest::FuzzScratch scratch{"photo-header-fuzz"};
+  std::string library = scratch.path();
   std::string picture;
 
   Album() {
-    char pattern[] = "/tmp/orv-photo-header-fuzz-XXXXXX";
-    library = mkdtemp(pattern) ? pattern : "/tmp/orv-photo-header-fuzz";
     const std::string album = library + "/Holidays";
     if (!base::files::createDirectories(album)) std::abort();
     picture = album + "/picture.jpg";
