@@ -282,6 +282,14 @@ class PhotosDesktopTest : public orvtest::DesktopFixture {
       return control.waitForIdle() && !control.frame("photo.view");
     })) << "the viewer stayed";
     screenshot(*program, name + "8-gallery-liked");
+    // Escape closes the viewer as well, and only the viewer: the place stays
+    // (on the tablet the viewer covers the place's popover).
+    ASSERT_TRUE(openViewer(control)) << control.error() << "\n" << onScreen();
+    program->pressKey("Escape");
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+      return control.waitForIdle() && !control.frame("photo.view");
+    })) << "Escape left the viewer open";
+    EXPECT_TRUE(control.frame("place.gallery")) << "Escape closed the place too";
 
     // The own photo full-screen: its delete button instead of the heart;
     // deleted after the question.

@@ -721,6 +721,12 @@ bool DesktopWindow::escape() {
   if (const auto popovers = ui::PopoverController::visiblePopovers(); !popovers.empty()) {
     const auto& popover = popovers.back();
     const auto content = popover->contentViewController();
+    // A screen presented from inside the popover (a photo shown full size)
+    // covers it: that screen is the frontmost.
+    if (auto inside = content ? content->presentedViewController() : nullptr) {
+      while (auto presented = inside->presentedViewController()) inside = presented;
+      front = std::move(inside);
+    }
     const bool presentedAbove =
         key && front && front->presentingViewController() && front->isViewLoaded() && content &&
         content->isViewLoaded() &&
