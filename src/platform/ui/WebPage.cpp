@@ -1360,30 +1360,43 @@ class WebPage::Container final : public litehtml::document_container {
     }
     for (const auto& picture : pictures_) keepPictureShape(*picture);
     for (const auto& box : boxes_) fitBox(*box);
-    limitFloats(root);
-    limitLayoutWork(root);
+    // One walk of the page limits its floats and counts the nesting of its
+    // boxes (after the floats are limited, as each element is counted after
+    // its own float).
+    std::vector<double> perNesting;
+    FloatCount floats;
+    rightFloats_.clear();
+    limitFloatsAndCountNesting(*root, 0, 1, floats, perNesting);
+    noteSunkFloats(floats.sunk);
+    limitLayoutWork(root, perNesting);
   }
-  // Floats past limits_.maxFloats, in page order, laid out as blocks.
-  void limitFloats(const litehtml::element::ptr& root) {
+  // Floats past limits_.maxFloats, in page order, laid out as blocks; the
+  // sum of the depths of the elements, by how many boxes laid out more than
+  // once they lie in (see limitLayoutWork()).
+  struct FloatCount {
     std::size_t floats = 0;
     std::size_t sunk = 0;
-    std::vector<litehtml::element*> open{root.get()};
-    rightFloats_.clear();
-    while (!open.empty()) {
-      litehtml::element* element = open.back();
-      open.pop_back();
-      if (element->get_float() != litehtml::float_none && ++floats > limits_.maxFloats) {
-        element->add_style("float: none !important", "");
-        element->parse_styles(true);
-        ++sunk;
-      } else if (element->get_float() == litehtml::float_right) {
-        rightFloats_.push_back(element);
-      }
-      const auto& children = childrenOf(*element);
-      for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        open.push_back(child->get());
-      }
+  };
+  void limitFloatsAndCountNesting(litehtml::element& element, std::size_t nesting,
+                                  std::size_t depth, FloatCount& count,
+                                  std::vector<double>& perNesting) {
+    if (element.get_float() != litehtml::float_none && ++count.floats > limits_.maxFloats) {
+      element.add_style("float: none !important", "");
+      element.parse_styles(true);
+      ++count.sunk;
+    } else if (element.get_float() == litehtml::float_right) {
+      rightFloats_.push_back(&element);
     }
+    if (perNesting.size() <= nesting) perNesting.resize(nesting + 1);
+    perNesting[nesting] += double(depth);
+    const auto& children = childrenOf(element);
+    if (children.empty()) return;
+    const std::size_t inner = nesting + (laidOutMoreThanOnce(element) ? 1 : 0);
+    for (const auto& child : children) {
+      limitFloatsAndCountNesting(*child, inner, depth + 1, count, perNesting);
+    }
+  }
+  void noteSunkFloats(std::size_t sunk) {
     if (sunk > 0 && !floatsLogged_) {
       floatsLogged_ = true;
       base::logWarning("ui.web") << "page " << url_ << " is beyond the floats of a page: " << sunk
@@ -1419,17 +1432,6 @@ class WebPage::Container final : public litehtml::document_container {
            element.get_element_position() == litehtml::element_position_absolute ||
            element.get_element_position() == litehtml::element_position_fixed;
   }
-  // The sum of the depths of the elements, by how many boxes laid out more
-  // than once they lie in.
-  static void countNesting(const litehtml::element& element, std::size_t nesting, std::size_t depth,
-                           std::vector<double>& perNesting) {
-    if (perNesting.size() <= nesting) perNesting.resize(nesting + 1);
-    perNesting[nesting] += double(depth);
-    const auto& children = childrenOf(element);
-    if (children.empty()) return;
-    const std::size_t inner = nesting + (laidOutMoreThanOnce(element) ? 1 : 0);
-    for (const auto& child : children) countNesting(*child, inner, depth + 1, perNesting);
-  }
   // Restyles the boxes to lay out as blocks into `flattened`.
   static void flatten(const litehtml::element::ptr& element, std::size_t nesting, std::size_t limit,
                       bool inFlattenedTable, litehtml::elements_vector& flattened) {
@@ -1455,9 +1457,7 @@ class WebPage::Container final : public litehtml::document_container {
       flatten(child, inner, limit, flattenedTable, flattened);
     }
   }
-  void limitLayoutWork(const litehtml::element::ptr& root) {
-    std::vector<double> perNesting;
-    countNesting(*root, 0, 1, perNesting);
+  void limitLayoutWork(const litehtml::element::ptr& root, const std::vector<double>& perNesting) {
     double plain = 0;
     for (const double depths : perNesting) plain += depths;
     const double budget = limits_.layoutWork + 16.0 * plain;
