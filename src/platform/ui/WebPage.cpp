@@ -1354,7 +1354,8 @@ class WebPage::Container final : public litehtml::document_container {
     const auto& root = document_ ? document_->root() : nullptr;
     if (!root) return;
     if (!fittingFound_) {
-      pictures_ = root->select_all(std::string("img"));
+      pictures_.clear();
+      findPictures(root);
       findBoxes(root);
       fittingFound_ = true;
     }
@@ -1483,6 +1484,12 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   bool layoutWorkLogged_ = false;
+  // The page's img elements, in page order.
+  void findPictures(const litehtml::element::ptr& element) {
+    const char* tag = element->get_tagName();
+    if (tag && std::strcmp(tag, "img") == 0) pictures_.push_back(element);
+    for (const auto& child : childrenOf(*element)) findPictures(child);
+  }
   WebPageLimits limits_;
   // The elements whose width the page may fix: everything but pictures
   // (the style sheet caps those), table cells and columns (their table is
