@@ -208,6 +208,19 @@ std::string trim(std::string s) {
 // A box that holds every part of a page.
 const litehtml::position kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
+// The children of an element as the engine holds them. Walks of the whole
+// page read them in place: asking for each child by index hands out a new
+// reference to it each time, whose count goes up and down, on a page of a
+// hundred thousand and more elements (a word is one).
+struct ChildrenOf : litehtml::element {
+  static const litehtml::elements_vector& of(const litehtml::element& element) {
+    return element.*(&ChildrenOf::m_children);
+  }
+};
+const litehtml::elements_vector& childrenOf(const litehtml::element& element) {
+  return ChildrenOf::of(element);
+}
+
 }  // namespace
 
 void warmPageFonts(double scale) {
@@ -1341,35 +1354,50 @@ class WebPage::Container final : public litehtml::document_container {
     const auto& root = document_ ? document_->root() : nullptr;
     if (!root) return;
     if (!fittingFound_) {
-      pictures_ = root->select_all(std::string("img"));
+      pictures_.clear();
+      findPictures(root);
       findBoxes(root);
       fittingFound_ = true;
     }
     for (const auto& picture : pictures_) keepPictureShape(*picture);
     for (const auto& box : boxes_) fitBox(*box);
-    limitFloats(root);
-    limitLayoutWork(root);
+    // One walk of the page limits its floats and counts the nesting of its
+    // boxes (after the floats are limited, as each element is counted after
+    // its own float).
+    std::vector<double> perNesting;
+    FloatCount floats;
+    rightFloats_.clear();
+    limitFloatsAndCountNesting(*root, 0, 1, floats, perNesting);
+    noteSunkFloats(floats.sunk);
+    limitLayoutWork(root, perNesting);
   }
-  // Floats past limits_.maxFloats, in page order, laid out as blocks.
-  void limitFloats(const litehtml::element::ptr& root) {
+  // Floats past limits_.maxFloats, in page order, laid out as blocks; the
+  // sum of the depths of the elements, by how many boxes laid out more than
+  // once they lie in (see limitLayoutWork()).
+  struct FloatCount {
     std::size_t floats = 0;
     std::size_t sunk = 0;
-    std::vector<litehtml::element*> open{root.get()};
-    rightFloats_.clear();
-    while (!open.empty()) {
-      litehtml::element* element = open.back();
-      open.pop_back();
-      if (element->get_float() != litehtml::float_none && ++floats > limits_.maxFloats) {
-        element->add_style("float: none !important", "");
-        element->parse_styles(true);
-        ++sunk;
-      } else if (element->get_float() == litehtml::float_right) {
-        rightFloats_.push_back(element);
-      }
-      for (std::size_t i = element->get_children_count(); i > 0; --i) {
-        open.push_back(element->get_child(static_cast<int>(i - 1)).get());
-      }
+  };
+  void limitFloatsAndCountNesting(litehtml::element& element, std::size_t nesting,
+                                  std::size_t depth, FloatCount& count,
+                                  std::vector<double>& perNesting) {
+    if (element.get_float() != litehtml::float_none && ++count.floats > limits_.maxFloats) {
+      element.add_style("float: none !important", "");
+      element.parse_styles(true);
+      ++count.sunk;
+    } else if (element.get_float() == litehtml::float_right) {
+      rightFloats_.push_back(&element);
     }
+    if (perNesting.size() <= nesting) perNesting.resize(nesting + 1);
+    perNesting[nesting] += double(depth);
+    const auto& children = childrenOf(element);
+    if (children.empty()) return;
+    const std::size_t inner = nesting + (laidOutMoreThanOnce(element) ? 1 : 0);
+    for (const auto& child : children) {
+      limitFloatsAndCountNesting(*child, inner, depth + 1, count, perNesting);
+    }
+  }
+  void noteSunkFloats(std::size_t sunk) {
     if (sunk > 0 && !floatsLogged_) {
       floatsLogged_ = true;
       base::logWarning("ui.web") << "page " << url_ << " is beyond the floats of a page: " << sunk
@@ -1405,17 +1433,6 @@ class WebPage::Container final : public litehtml::document_container {
            element.get_element_position() == litehtml::element_position_absolute ||
            element.get_element_position() == litehtml::element_position_fixed;
   }
-  // The sum of the depths of the elements, by how many boxes laid out more
-  // than once they lie in.
-  static void countNesting(const litehtml::element::ptr& element, std::size_t nesting,
-                           std::size_t depth, std::vector<double>& perNesting) {
-    if (perNesting.size() <= nesting) perNesting.resize(nesting + 1);
-    perNesting[nesting] += double(depth);
-    const std::size_t inner = nesting + (laidOutMoreThanOnce(*element) ? 1 : 0);
-    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-      countNesting(element->get_child(static_cast<int>(i)), inner, depth + 1, perNesting);
-    }
-  }
   // Restyles the boxes to lay out as blocks into `flattened`.
   static void flatten(const litehtml::element::ptr& element, std::size_t nesting, std::size_t limit,
                       bool inFlattenedTable, litehtml::elements_vector& flattened) {
@@ -1437,13 +1454,11 @@ class WebPage::Container final : public litehtml::document_container {
                        display == litehtml::display_inline_table || inFlattenedTable;
     }
     const std::size_t inner = nesting + (multiple ? 1 : 0);
-    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-      flatten(element->get_child(static_cast<int>(i)), inner, limit, flattenedTable, flattened);
+    for (const auto& child : childrenOf(*element)) {
+      flatten(child, inner, limit, flattenedTable, flattened);
     }
   }
-  void limitLayoutWork(const litehtml::element::ptr& root) {
-    std::vector<double> perNesting;
-    countNesting(root, 0, 1, perNesting);
+  void limitLayoutWork(const litehtml::element::ptr& root, const std::vector<double>& perNesting) {
     double plain = 0;
     for (const double depths : perNesting) plain += depths;
     const double budget = limits_.layoutWork + 16.0 * plain;
@@ -1469,13 +1484,18 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   bool layoutWorkLogged_ = false;
+  // The page's img elements, in page order.
+  void findPictures(const litehtml::element::ptr& element) {
+    const char* tag = element->get_tagName();
+    if (tag && std::strcmp(tag, "img") == 0) pictures_.push_back(element);
+    for (const auto& child : childrenOf(*element)) findPictures(child);
+  }
   WebPageLimits limits_;
   // The elements whose width the page may fix: everything but pictures
   // (the style sheet caps those), table cells and columns (their table is
   // what fits), and text.
   void findBoxes(const litehtml::element::ptr& element) {
-    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-      const auto child = element->get_child(static_cast<int>(i));
+    for (const auto& child : childrenOf(*element)) {
       const char* tag = child->get_tagName();
       if (!tag || !*tag) continue;
       const std::string_view name(tag);
@@ -1565,9 +1585,7 @@ class WebPage::Container final : public litehtml::document_container {
   // a changed size reaches the text inside through each one restyled.
   static void restyleTree(litehtml::element& element) {
     element.parse_styles(true);
-    for (std::size_t i = 0; i < element.get_children_count(); ++i) {
-      restyleTree(*element.get_child(static_cast<int>(i)));
-    }
+    for (const auto& child : childrenOf(element)) restyleTree(*child);
   }
   static void setFontSize(litehtml::element& element, int px) {
     element.add_style("font-size: " + std::to_string(px) + "px !important", "");
@@ -1606,17 +1624,16 @@ class WebPage::Container final : public litehtml::document_container {
     const litehtml::position& own = element->get_position();
     const int x = parentX + own.x;
     const int y = parentY + own.y;
-    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-      const auto child = element->get_child(static_cast<int>(i));
-      if (child->get_display() == litehtml::display_none) continue;
+    for (const auto& child : childrenOf(*element)) {
       const auto display = child->get_display();
+      if (display == litehtml::display_none) continue;
       const bool inlineBox = display == litehtml::display_inline && !isText(*child);
       litehtml::position at = child->get_position();
       at.x += x;
       at.y += y;
       if (!inlineBox && at.width > 0 && (at.right() > width || at.left() < 0)) {
         wide.push_back(child);
-      } else {
+      } else if (!childrenOf(*child).empty()) {
         findWide(child, x, y, width, wide);
       }
     }
@@ -1642,8 +1659,8 @@ class WebPage::Container final : public litehtml::document_container {
       return {at.left(), at.right()};
     }
     std::pair<int, int> span{INT32_MAX, INT32_MIN};
-    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-      const auto inner = extent(element->get_child(static_cast<int>(i)));
+    for (const auto& child : childrenOf(*element)) {
+      const auto inner = extent(child);
       if (inner.first >= inner.second) continue;
       span = {std::min(span.first, inner.first), std::max(span.second, inner.second)};
     }
@@ -1923,8 +1940,7 @@ class WebPage::Container final : public litehtml::document_container {
   // back before each layout and at their table's top after it.
   template <class Visit>
   static void forRowsIn(litehtml::element& element, const Visit& visit) {
-    for (std::size_t i = 0; i < element.get_children_count(); ++i) {
-      const auto child = element.get_child(static_cast<int>(i));
+    for (const auto& child : childrenOf(element)) {
       if (isTableRow(*child)) visit(*child);
       forRowsIn(*child, visit);
     }
@@ -2266,9 +2282,7 @@ void walk(const litehtml::element::ptr& element,
           const std::function<void(const litehtml::element::ptr&)>& visit) {
   if (!element) return;
   visit(element);
-  for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-    walk(element->get_child(static_cast<int>(i)), visit);
-  }
+  for (const auto& child : childrenOf(*element)) walk(child, visit);
 }
 
 }  // namespace
@@ -2311,7 +2325,7 @@ const std::set<std::string>& WebPage::picturesSizingTheirBox() const {
   auto& sizing = container_->sizingPictures_.emplace();
   const auto& doc = container_->document_;
   if (!doc) return sizing;
-  walk(doc->root(), [&](const litehtml::element::ptr& el) {
+  const auto note = [&](const litehtml::element::ptr& el) {
     const char* tag = el->get_tagName();
     const char* src = el->get_attr("src");
     if (!tag || std::string(tag) != "img" || !src || !*src) return;
@@ -2320,7 +2334,13 @@ const std::set<std::string>& WebPage::picturesSizingTheirBox() const {
     if (el->get_css_width().is_predefined() || el->get_css_height().is_predefined()) {
       sizing.insert(url);
     }
-  });
+  };
+  // A laid-out page knows its img elements.
+  if (container_->fittingFound_) {
+    for (const auto& picture : container_->pictures_) note(picture);
+  } else {
+    walk(doc->root(), note);
+  }
   return sizing;
 }
 
