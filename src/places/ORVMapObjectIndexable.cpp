@@ -132,6 +132,11 @@ std::optional<std::string> ORVMapObjectIndexable::wikiAbstractForLang(int langua
   return i < 0 ? std::nullopt : wikiAbstracts_[static_cast<std::size_t>(i)];
 }
 
+bool ORVMapObjectIndexable::hasWikiAbstractForLang(int language) const {
+  const int i = storageIndex(language);
+  return i >= 0 && wikiAbstracts_[static_cast<std::size_t>(i)].has_value();
+}
+
 std::optional<std::string> ORVMapObjectIndexable::wikiTitleForLang(int language) const {
   const int i = storageIndex(language);
   return i < 0 ? std::nullopt : wikiTitles_[static_cast<std::size_t>(i)];

@@ -59,6 +59,8 @@ class ORVMapObjectIndexable : public ORVIndexable {
   std::optional<std::string> nameForLang(int language) const;
   // The abstract of a content language; nothing for another index.
   std::optional<std::string> wikiAbstractForLang(int language) const;
+  // Whether wikiAbstractForLang(language) has a text, without copying it.
+  bool hasWikiAbstractForLang(int language) const;
   // The article title of a content language; nothing for another index.
   std::optional<std::string> wikiTitleForLang(int language) const;
   void setWikiTitleForLang(int language, std::optional<std::string> title);

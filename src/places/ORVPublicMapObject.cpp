@@ -244,7 +244,7 @@ bool ORVPublicMapObject::initWithIndexable(const ORVMapObjectIndexable& record, 
   values.uniqueId = static_cast<std::int64_t>(record.mapobjectID());
   values.wikipediaPage = static_cast<std::int64_t>(record.wikiScore());
   values.wikiAbstract =
-      record.wikiAbstractForLang(language) ? static_cast<std::int64_t>(record.mapobjectID()) : 0;
+      record.hasWikiAbstractForLang(language) ? static_cast<std::int64_t>(record.mapobjectID()) : 0;
   values.loadLocalized = true;
   if (!initWithValues(values, map)) return false;
   if (const auto& list = record.addressJson()) {

@@ -143,15 +143,17 @@ class IndexWords {
 // The characters of the record's local name (of its first text for records
 // of other kinds); the most there are without one.
 std::size_t nameLength(const QXIndexable* record) {
-  std::optional<std::string> name;
+  // A place's name is read where it stands: this runs for every hit.
+  std::optional<std::string> other;
+  const std::optional<std::string>* name = &other;
   if (const auto* place = dynamic_cast<const ORVMapObjectIndexable*>(record)) {
-    name = place->name();
+    name = &place->name();
   } else if (record) {
-    if (auto texts = record->textToIndex(); texts && !texts->empty()) name = texts->front();
+    if (auto texts = record->textToIndex(); texts && !texts->empty()) other = texts->front();
   }
-  if (!name) return std::numeric_limits<std::size_t>::max();
+  if (!*name) return std::numeric_limits<std::size_t>::max();
   // UTF-8: every byte but the continuation bytes starts a character.
-  return static_cast<std::size_t>(std::count_if(name->begin(), name->end(), [](char c) {
+  return static_cast<std::size_t>(std::count_if((*name)->begin(), (*name)->end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
 }
@@ -228,20 +230,47 @@ bool matchedInName(const QXHit& hit, const std::vector<std::u16string>& nameWord
                                             [](const auto& entry) { return entry.second; });
 }
 
-// The name the program shows for a category: the category tree's (the content
-// language's), else the one its record carries.
-std::optional<std::string> shownCategoryName(const ORVMapObjectCategoriesIndexable& category) {
-  if (category.tagID()) {
-    char* end = nullptr;
-    const long long id = std::strtoll(category.tagID()->c_str(), &end, 10);
-    if (end != category.tagID()->c_str() && *end == '\0') {
-      if (const auto node = ORVMapObjectTypeFactory::sharedInstance()->categoryByCategoryId(id)) {
-        return node->nameLocalized();
-      }
+// The category tree's name of a tag (the content language's), or nothing when
+// the tag names no category of the tree.
+std::optional<std::string> treeCategoryName(const std::string& tag) {
+  char* end = nullptr;
+  const long long id = std::strtoll(tag.c_str(), &end, 10);
+  if (end != tag.c_str() && *end == '\0') {
+    if (const auto node = ORVMapObjectTypeFactory::sharedInstance()->categoryByCategoryId(id)) {
+      return node->nameLocalized();
     }
   }
-  return category.categoryName();
+  return std::nullopt;
 }
+
+// The words of the name the program shows for each category found by one
+// search: the category tree's name, else the one its record carries. The
+// index finds a category once per language, so a tag comes back several
+// times; its name is looked up and cut once.
+class ShownCategoryWords {
+ public:
+  // The words of the shown name, or null when the category has no name.
+  const std::vector<std::u16string>* of(const ORVMapObjectCategoriesIndexable& category) {
+    std::optional<std::string> name;
+    if (category.tagID()) {
+      auto tree = treeNames_.find(*category.tagID());
+      if (tree == treeNames_.end()) {
+        tree = treeNames_.emplace(*category.tagID(), treeCategoryName(*category.tagID())).first;
+      }
+      if (tree->second) name = *tree->second;
+    }
+    if (!name) name = category.categoryName();
+    if (!name) return nullptr;
+    auto cut = words_.find(*name);
+    if (cut == words_.end()) cut = words_.emplace(*name, indexWords_.of(*name)).first;
+    return &cut->second;
+  }
+
+ private:
+  IndexWords indexWords_;
+  std::map<std::string, std::optional<std::string>> treeNames_;
+  std::map<std::string, std::vector<std::u16string>> words_;
+};
 
 // The values by which two wrapped hits rank by relevance, read once per hit:
 // a search ranks a few hundred hits and keeps kMaxPlaces.
@@ -526,14 +555,14 @@ std::vector<std::shared_ptr<QXHit>> ORVQuarrixMapObjectFactory::searchForCategor
   query.setQueryString(textQuery.strQuery());
   const auto result = guarded("the category index", [&] { return index->search(query); });
   if (!result) return hits;
-  IndexWords words;
+  ShownCategoryWords shown;
   std::vector<std::string> tags;
   for (const auto& hit : result->hits()) {
     const auto* category =
         dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
     if (category) {
-      const auto name = shownCategoryName(*category);
-      if (name && !matchedInName(*hit, words.of(*name))) continue;
+      const auto* nameWords = shown.of(*category);
+      if (nameWords && !matchedInName(*hit, *nameWords)) continue;
     }
     const std::string tag = category && category->tagID() ? *category->tagID() : std::string();
     const auto present = std::find(tags.begin(), tags.end(), tag);
