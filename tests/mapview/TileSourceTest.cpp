@@ -143,10 +143,20 @@ TEST_F(TileSourceTest, OneMapCoveringTheTileIsStartedDrawnAndCached) {
   ASSERT_EQ(lookup_->askedRects().size(), 1u);
   EXPECT_EQ(lookup_->askedRects()[0], ORVOpenStreetMapProjection().tileToRect(tile));
 
-  // Written 2 s later by the cache thread; from then on the tile comes from the cache.
+  // Written 2 s later by the cache thread; asked again meanwhile (a screen
+  // redrawing its map as it appears), the tile is the picture on its way
+  // there, not drawn a second time.
   EXPECT_EQ(cachedRows(*s, tile), 0);
+  renderer_->clearCalls();
+  const auto again = s->serveTile(tile);
+  EXPECT_EQ(again.origin, TileOrigin::Cache);
+  EXPECT_FALSE(again.handedToCache);
+  EXPECT_TRUE(again.image.samePixels(drawn.image));
+  EXPECT_THAT(renderer_->calls(), ElementsAre());
+  // From the write on, the tile comes from the file.
   flushCache();
   EXPECT_EQ(cachedRows(*s, tile), 1);
+  EXPECT_TRUE(s->tilecache().unwrittenTileForTileCoord(tile).isNull());
   renderer_->clearCalls();
   const auto cached = s->serveTile(tile);
   EXPECT_EQ(cached.origin, TileOrigin::Cache);

@@ -185,6 +185,13 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
     }
     // The stored row would keep the tile from ever being cached again.
     tilecache_->removeTileForTileCoord(tile);
+  } else if (gfx::Image unwritten = tilecache_->unwrittenTileForTileCoord(tile);
+             !unwritten.isNull()) {
+    // Drawn a moment ago (a screen's redraw as it appears) and still on its
+    // way to the file: the same picture, not drawn again.
+    result.image = std::move(unwritten);
+    result.origin = TileOrigin::Cache;
+    return result;
   }
 
   const ORVMercatorRect tileRect = osmProjection_.tileToRect(tile);

@@ -103,6 +103,12 @@ std::optional<std::string> ORVTileCache::cacheLookupForTileCoord(const ORVTileCo
   return data;
 }
 
+gfx::Image ORVTileCache::unwrittenTileForTileCoord(const ORVTileCoord& tile) const {
+  if (lookupsStopped) return {};
+  const auto thread = ORVTileCacheThread::sharedInstance();
+  return thread ? thread->unwrittenImage(ORVOpenStreetMapProjection::tileHash(tile)) : gfx::Image();
+}
+
 void ORVTileCache::removeTileForTileCoord(const ORVTileCoord& tile) {
   const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
   queueForZoom(tile.zoom).inDatabase([&](base::Database& db) { db.update(kDeleteTile, {hash}); });

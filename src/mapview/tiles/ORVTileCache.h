@@ -62,6 +62,10 @@ class ORVTileCache {
   // from here). A row without data counts as missing and is deleted, so that
   // the next drawing of the tile is stored. Waits for the file's queue.
   std::optional<std::string> cacheLookupForTileCoord(const ORVTileCoord& tile);
+  // The picture of a tile handed to the tile-cache thread whose row is not
+  // written yet (the one the row will hold), or a null image; null too
+  // where lookups stopped.
+  gfx::Image unwrittenTileForTileCoord(const ORVTileCoord& tile) const;
   // Deletes the stored tile (one that does not decode), so that the next
   // drawing of it is stored. Waits for the file's queue; errors are logged.
   void removeTileForTileCoord(const ORVTileCoord& tile);

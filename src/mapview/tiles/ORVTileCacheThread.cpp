@@ -93,17 +93,42 @@ void ORVTileCacheThread::runScheduled(const WorkKey& key) {
     base::LockGuard lock(pendingMutex_);
     auto it = pending_.find(key);
     if (it == pending_.end()) return;  // already run by a flush
-    work = std::move(it->second);
-    pending_.erase(it);
-    ++running_;
+    work = takePending(it);
   }
   runAndCount(*work);
 }
 
+ORVTileCacheThread::Work ORVTileCacheThread::takePending(std::map<WorkKey, Work>::iterator it) {
+  Work work = std::move(it->second);
+  pending_.erase(it);
+  ++running_;
+  if (const auto* write = std::get_if<ORVTileCacheWrite>(&work)) {
+    writing_.emplace(write->hash, write->image);
+  }
+  return work;
+}
+
 void ORVTileCacheThread::runAndCount(Work& work) {
+  const auto* write = std::get_if<ORVTileCacheWrite>(&work);
+  const std::uint64_t hash = write ? write->hash : 0;
   run(work);
   base::LockGuard lock(pendingMutex_);
   --running_;
+  if (write) {
+    // Stored (or failed): the file answers for the tile from now on.
+    if (auto it = writing_.find(hash); it != writing_.end()) writing_.erase(it);
+  }
+}
+
+gfx::Image ORVTileCacheThread::unwrittenImage(std::uint64_t hash) const {
+  base::LockGuard lock(pendingMutex_);
+  // A write being stored came first; of the scheduled ones, the earliest.
+  if (auto it = writing_.find(hash); it != writing_.end()) return it->second;
+  for (const auto& [key, work] : pending_) {
+    const auto* write = std::get_if<ORVTileCacheWrite>(&work);
+    if (write && write->hash == hash) return write->image;
+  }
+  return {};
 }
 
 void ORVTileCacheThread::flushPendingWork() {
@@ -113,9 +138,7 @@ void ORVTileCacheThread::flushPendingWork() {
       {
         base::LockGuard lock(pendingMutex_);
         if (pending_.empty()) return;
-        work = std::move(pending_.begin()->second);
-        pending_.erase(pending_.begin());
-        ++running_;
+        work = takePending(pending_.begin());
       }
       runAndCount(*work);
     }

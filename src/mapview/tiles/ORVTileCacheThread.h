@@ -93,6 +93,11 @@ class ORVTileCacheThread {
   void flushPendingWork();
   // Writes and trims scheduled and not yet finished.
   std::size_t pendingCount() const;
+  // The image of the first write of the tile `hash` handed over and not yet
+  // stored (the one its row will hold), or a null image. A tile drawn again
+  // before its row is written is so taken from memory instead of being drawn
+  // a second time.
+  gfx::Image unwrittenImage(std::uint64_t hash) const;
 
   // Stops and forgets the shared instance (its unwritten work is dropped).
   static void resetSharedInstanceForTesting();
@@ -109,6 +114,9 @@ class ORVTileCacheThread {
   // On the thread: runs the scheduled item `key` unless it already ran.
   void runScheduled(const WorkKey& key);
   void run(Work& work);
+  // Takes the work of `it` out of pending_ (a write's tile stays readable in
+  // writing_ until it is stored).
+  Work takePending(std::map<WorkKey, Work>::iterator it) ORV_REQUIRES(pendingMutex_);
   // run(), then counts the work as finished.
   void runAndCount(Work& work);
   // The scheduled write of one tile, and the scheduled trim.
@@ -122,6 +130,8 @@ class ORVTileCacheThread {
   // Guarded by pendingMutex_: work not yet run.
   std::map<WorkKey, Work> pending_ ORV_GUARDED_BY(pendingMutex_);
   std::size_t running_ ORV_GUARDED_BY(pendingMutex_) = 0;  // taken from pending_ and not finished
+  // The tiles of the writes taken from pending_ and not finished, by hash.
+  std::multimap<std::uint64_t, gfx::Image> writing_ ORV_GUARDED_BY(pendingMutex_);
   std::uint64_t nextId_ ORV_GUARDED_BY(pendingMutex_) = 1;
 
   // Last member: stopped first, so no scheduled work outlives the fields.

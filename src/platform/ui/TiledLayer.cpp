@@ -239,6 +239,7 @@ void TiledLayer::dropTiles() {
   ++generation_;
   base::LockGuard lock(shared_->mutex);
   shared_->generation = generation_;
+  shared_->kept = generation_;
   shared_->pending.clear();
 }
 
@@ -333,8 +334,11 @@ void TiledLayer::display() {
     const std::uint64_t generation = shared_->generation;
     for (const Tile& t : tilesInSight()) {
       if (isTileDrawn(t)) continue;
+      // A tile being drawn for content not dropped is asked again once its
+      // picture arrived (it shows as a stale one meanwhile), not drawn twice
+      // at once.
       auto it = shared_->drawing.find(t);
-      if (it != shared_->drawing.end() && it->second == generation) continue;
+      if (it != shared_->drawing.end() && it->second >= shared_->kept) continue;
       wanted.push_back({t, generation});
     }
     shared_->pending.assign(wanted.begin(), wanted.end());
@@ -441,24 +445,34 @@ void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Imag
   base::RunLoop::main().post([weak, job, image = std::move(image), copy = std::move(resampled)] {
     auto shared = weak.lock();
     if (!shared) return;
-    bool current = false;
+    bool current = false, stale = false;
     {
       base::LockGuard lock(shared->mutex);
       auto it = shared->drawing.find(job.tile);
       if (it != shared->drawing.end() && it->second == job.generation) shared->drawing.erase(it);
       current = job.generation == shared->generation && !shared->stopping;
+      stale = !current && job.generation >= shared->kept && !shared->stopping;
     }
     TiledLayer* layer = shared->owner;
     if (!layer) return;
-    if (!current) {
+    if (!current && !stale) {
       ++layer->discardedTiles_;
       return;
     }
-    std::vector<Image> copies;
-    if (!copy.isNull()) copies.push_back(copy);
-    layer->tiles_[job.tile] = {image, std::move(copies), ++layer->showCounter_, job.generation};
-    ++layer->drawnTiles_;
-    detail::noteScreenChange();
+    // Content made stale while the tile was drawn: the picture stands in
+    // until its replacement arrives, unless a newer one is there, and the
+    // replacement, held back while this one was drawn, is asked for now.
+    auto kept = layer->tiles_.find(job.tile);
+    if (stale && kept != layer->tiles_.end() && kept->second.generation >= job.generation) {
+      ++layer->discardedTiles_;
+    } else {
+      std::vector<Image> copies;
+      if (!copy.isNull()) copies.push_back(copy);
+      layer->tiles_[job.tile] = {image, std::move(copies), ++layer->showCounter_, job.generation};
+      if (current) ++layer->drawnTiles_;
+      detail::noteScreenChange();
+    }
+    if (stale) layer->display();
   });
 }
 

@@ -47,9 +47,13 @@ class View;
 // tiles in sight that are missing. setNeedsDisplay() makes every drawn tile
 // stale: it is drawn again, and shown until its replacement arrives, so that
 // a redraw never shows a blank frame; clearContents() drops every tile. A
-// tile finished for content that was dropped or made stale meanwhile, or
-// after the layer went away, is thrown away. Tiles out of sight beyond a few
-// dozen are forgotten, the least recently shown first.
+// tile being drawn when its content was made stale is finished and shown as
+// a stale tile (where the layer holds none newer) before it is drawn again,
+// so that a redraw asked while the first tiles are drawn neither throws
+// them away nor draws a tile twice at once. A tile finished for content that
+// was dropped meanwhile, or after the layer went away, is thrown away. Tiles
+// out of sight beyond a few dozen are forgotten, the least recently shown
+// first.
 //
 // Animations complete at once in the kit, so a new tile shows without its
 // fade; fadeDuration() is kept as a property of the kind of layer.
@@ -144,8 +148,9 @@ class TiledLayer {
   // for the missing ones.
   void composite(gfx::GraphicsContext& context);
 
-  // Tiles drawn and kept since the layer was made, and tiles thrown away
-  // because their content had been dropped.
+  // Tiles drawn and kept for the content of their time since the layer was
+  // made (a stale one kept as a stand-in does not count), and tiles thrown
+  // away because their content had been dropped.
   std::uint64_t drawnTileCount() const { return drawnTiles_; }
   std::uint64_t discardedTileCount() const { return discardedTiles_; }
   // Copies of tiles resampled on the main thread, while compositing, for
@@ -181,6 +186,9 @@ class TiledLayer {
     std::deque<Job> pending ORV_GUARDED_BY(mutex);
     std::map<Tile, std::uint64_t> drawing ORV_GUARDED_BY(mutex);  // tile -> generation
     std::uint64_t generation ORV_GUARDED_BY(mutex) = 0;
+    // The first generation of the content not dropped: a tile of an older
+    // one is thrown away, a tile of a stale one is still shown.
+    std::uint64_t kept ORV_GUARDED_BY(mutex) = 0;
     bool stopping ORV_GUARDED_BY(mutex) = false;
     DrawFunction draw ORV_GUARDED_BY(mutex);
     TileImageFunction tileImage ORV_GUARDED_BY(mutex);

@@ -27,17 +27,26 @@ namespace {
 using namespace ui;
 namespace t = ui::testing;
 
-// Holds drawing threads inside the draw function until opened.
+// Holds drawing threads inside the draw function until opened, or lets the
+// ones waiting there go on while it holds later ones.
 struct Gate {
   std::mutex mutex;
   std::condition_variable changed;
   bool open = true;
   int entered = 0;
+  int letThrough = 0;  // threads that entered before this number go on
 
   void pass() {
     std::unique_lock lock(mutex);
-    ++entered;
-    changed.wait(lock, [this] { return open; });
+    const int ticket = entered++;
+    changed.wait(lock, [this, ticket] { return open || ticket < letThrough; });
+  }
+  void letWaitingOnes() {
+    {
+      std::lock_guard lock(mutex);
+      letThrough = entered;
+    }
+    changed.notify_all();
   }
   void setOpen(bool value) {
     {
@@ -381,11 +390,41 @@ TEST_F(TiledLayerTest, ATileFinishedAfterItsContentWasDroppedIsThrownAway) {
   gate->setOpen(false);
   layer().display();
   ASSERT_TRUE(t::pumpUntil([&] { return gate->enteredCount() > 0; }));
-  layer().setNeedsDisplay();
+  layer().clearContents();
   gate->setOpen(true);
   ASSERT_TRUE(t::pumpUntil([&] { return layer().discardedTileCount() > 0; }));
   EXPECT_EQ(layer().drawnTileCount(), 0u);
   for (const auto& tile : layer().tilesInSight()) EXPECT_FALSE(layer().isTileDrawn(tile));
+  ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));
+  EXPECT_EQ(layer().drawnTileCount(), layer().tilesInSight().size());
+}
+
+TEST_F(TiledLayerTest, TilesBeingDrawnWhenARedrawIsAskedShowUntilTheirReplacementsArrive) {
+  layer().setDrawingThreadCount(2);
+  scroll->setZoomScale(0.5);
+  gate->setOpen(false);
+  layer().display();
+  // Both drawing threads hold a tile of the first content when a redraw is
+  // asked, as when a screen redraws its map while the first tiles are drawn.
+  ASSERT_TRUE(t::pumpUntil([&] { return gate->enteredCount() == 2; }));
+  const auto first = log->copy();
+  layer().setNeedsDisplay();
+  layer().display();
+  gate->letWaitingOnes();
+  // The two finish and the threads take the next tiles.
+  ASSERT_TRUE(t::pumpUntil([&] { return gate->enteredCount() == 4; }));
+  ASSERT_TRUE(t::pumpUntil([&] {
+    gfx::RecordingContext recording(2000, 2000);
+    layer().composite(recording);
+    return recording.callsOf(gfx::RecordingContext::Kind::Image).size() == 2;
+  })) << "the two tiles finished are shown";
+  EXPECT_EQ(layer().discardedTileCount(), 0u);
+  for (const auto& entry : first) {
+    const int column = static_cast<int>(entry.rect.x / entry.rect.width);
+    const int row = static_cast<int>(entry.rect.y / entry.rect.height);
+    EXPECT_FALSE(layer().isTileDrawn({0, column, row})) << "stale until drawn again";
+  }
+  gate->setOpen(true);
   ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));
   EXPECT_EQ(layer().drawnTileCount(), layer().tilesInSight().size());
 }
