@@ -104,6 +104,27 @@ ORVTileCoord tileContaining(const device::Coordinate& c, int zoom) {
   return {t.x, t.y, static_cast<std::int16_t>(t.zoom)};
 }
 
+TEST_F(TileSourceTest, TilesOfAMapDroppedFromTheCacheBeforeTheirWriteAreNeitherServedNorStored) {
+  const TestMap west = viennaWest();
+  const auto m = map(west);
+  lookup_->maps = ORVMapSet{m};
+  lookup_->coverWholeTile = true;
+  const auto s = source();
+  const ORVTileCoord tile = tileContaining(centreOf(west), 15);
+  ASSERT_EQ(s->serveTile(tile).origin, TileOrigin::Rendered);
+  // Clearing the low zooms leaves a tile of zoom 15 on its way to the file.
+  s->tilecache().clearLowZoomCache();
+  EXPECT_FALSE(s->tilecache().unwrittenTileForTileCoord(tile).isNull());
+  // The map's tiles dropped (the map updated): the old picture is not served
+  // from memory and never reaches the file; the tile is drawn again.
+  ASSERT_TRUE(s->tilecache().cleanCacheForMap(*m));
+  EXPECT_TRUE(s->tilecache().unwrittenTileForTileCoord(tile).isNull());
+  flushCache();
+  EXPECT_EQ(cachedRows(*s, tile), 0);
+  renderer_->clearCalls();
+  EXPECT_EQ(s->serveTile(tile).origin, TileOrigin::Rendered);
+}
+
 TEST_F(TileSourceTest, TheRenderSizeFollowsTheScreenScale) {
   struct Case {
     double scale;

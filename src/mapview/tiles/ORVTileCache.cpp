@@ -130,6 +130,11 @@ void ORVTileCache::cacheRelease() {
 
 bool ORVTileCache::cleanCacheForMap(const ORVMap& map) {
   const int mapId = static_cast<int>(map.mapId());
+  // Tiles of the map drawn a moment ago and not stored yet go too: stored
+  // after the deletion, they would show the map as it was.
+  if (auto thread = ORVTileCacheThread::sharedInstance()) {
+    thread->dropWrites([mapId](int writeMap, int) { return writeMap == mapId; });
+  }
   bool cleaned = true;
   for (base::DatabaseQueue* queue : {dbHigh_.get(), dbLow_.get()}) {
     queue->inDatabase([&](base::Database& db) {
@@ -147,6 +152,9 @@ bool ORVTileCache::cleanCacheForMap(const ORVMap& map) {
 }
 
 void ORVTileCache::clearLowZoomCache() {
+  if (auto thread = ORVTileCacheThread::sharedInstance()) {
+    thread->dropWrites([](int, int zoom) { return zoom < ORVTileCacheThread::kHighZoomStart; });
+  }
   dbLow_->inDatabase([](base::Database& db) { db.update(kDeleteAllTiles); });
 }
 

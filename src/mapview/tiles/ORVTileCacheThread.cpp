@@ -103,7 +103,7 @@ ORVTileCacheThread::Work ORVTileCacheThread::takePending(std::map<WorkKey, Work>
   pending_.erase(it);
   ++running_;
   if (const auto* write = std::get_if<ORVTileCacheWrite>(&work)) {
-    writing_.emplace(write->hash, write->image);
+    writing_.emplace(write->hash, Writing{write->image, write->mapId, write->zoom});
   }
   return work;
 }
@@ -123,12 +123,35 @@ void ORVTileCacheThread::runAndCount(Work& work) {
 gfx::Image ORVTileCacheThread::unwrittenImage(std::uint64_t hash) const {
   base::LockGuard lock(pendingMutex_);
   // A write being stored came first; of the scheduled ones, the earliest.
-  if (auto it = writing_.find(hash); it != writing_.end()) return it->second;
+  if (auto it = writing_.find(hash); it != writing_.end() && !it->second.dropped) {
+    return it->second.image;
+  }
   for (const auto& [key, work] : pending_) {
     const auto* write = std::get_if<ORVTileCacheWrite>(&work);
     if (write && write->hash == hash) return write->image;
   }
   return {};
+}
+
+void ORVTileCacheThread::dropWrites(const std::function<bool(int mapId, int zoom)>& which) {
+  base::LockGuard lock(pendingMutex_);
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    const auto* write = std::get_if<ORVTileCacheWrite>(&it->second);
+    if (write && which(write->mapId, write->zoom)) {
+      it = pending_.erase(it);  // its scheduled run finds nothing
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [hash, write] : writing_) {
+    if (which(write.mapId, write.zoom)) write.dropped = true;
+  }
+}
+
+bool ORVTileCacheThread::writeDropped(std::uint64_t hash) const {
+  base::LockGuard lock(pendingMutex_);
+  const auto it = writing_.find(hash);
+  return it != writing_.end() && it->second.dropped;
 }
 
 void ORVTileCacheThread::flushPendingWork() {
@@ -174,6 +197,9 @@ void ORVTileCacheThread::delayedUpdateWithParams(ORVTileCacheWrite& params) {
   }
   int errorCode = 0;
   queue.inDatabase([&](base::Database& db) {
+    // Dropped while it was encoded: the file's rows of its map are being
+    // deleted (before this, on the same queue, or after, deleting it too).
+    if (writeDropped(params.hash)) return;
     if (!db.update(kInsertTile, {static_cast<std::int64_t>(params.hash), params.zoom, params.x,
                                  params.y, params.mapId, base::SqlValue::blob(std::move(*png))})) {
       errorCode = db.lastErrorCode();

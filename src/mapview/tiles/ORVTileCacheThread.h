@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,10 @@ class ORVTileCacheThread {
   // before its row is written is so taken from memory instead of being drawn
   // a second time.
   gfx::Image unwrittenImage(std::uint64_t hash) const;
+  // Forgets the writes not yet stored whose map and zoom `which` names (the
+  // tiles of a map being dropped from the cache): those scheduled are not
+  // run, one being stored is not offered and is not stored after the drop.
+  void dropWrites(const std::function<bool(int mapId, int zoom)>& which);
 
   // Stops and forgets the shared instance (its unwritten work is dropped).
   static void resetSharedInstanceForTesting();
@@ -130,8 +135,16 @@ class ORVTileCacheThread {
   // Guarded by pendingMutex_: work not yet run.
   std::map<WorkKey, Work> pending_ ORV_GUARDED_BY(pendingMutex_);
   std::size_t running_ ORV_GUARDED_BY(pendingMutex_) = 0;  // taken from pending_ and not finished
-  // The tiles of the writes taken from pending_ and not finished, by hash.
-  std::multimap<std::uint64_t, gfx::Image> writing_ ORV_GUARDED_BY(pendingMutex_);
+  // The writes taken from pending_ and not finished, by hash.
+  struct Writing {
+    gfx::Image image;
+    int mapId = 0;
+    int zoom = 0;
+    bool dropped = false;
+  };
+  std::multimap<std::uint64_t, Writing> writing_ ORV_GUARDED_BY(pendingMutex_);
+  // Whether the write of `hash` being stored was dropped since it began.
+  bool writeDropped(std::uint64_t hash) const;
   std::uint64_t nextId_ ORV_GUARDED_BY(pendingMutex_) = 1;
 
   // Last member: stopped first, so no scheduled work outlives the fields.
