@@ -78,8 +78,12 @@ void addPlace(ORVPlaceList& places, const std::shared_ptr<ORVMapObject>& place) 
 
 // Collects the places of one answer without repeats, as addPlace does. Two
 // plain public places are equal exactly when their unique ids, or their
-// orvane ids, are set and the same: those are looked up by id, and only the
-// places of other kinds are compared one by one (a list holds a hundred).
+// orvane ids, are set and the same: those are looked up by id. A place of
+// another kind is compared one by one only with the places of other kinds;
+// a plain place already listed equals it exactly when the new place is a
+// public place with the same unique or orvane id, or an add-on place that
+// overlaps the plain place's key (its orvane id, else its unique id), so
+// those are looked up by id too (a list holds a hundred).
 class DistinctPlaces {
  public:
   explicit DistinctPlaces(ORVPlaceList& places) : places_(places) {}
@@ -88,8 +92,14 @@ class DistinctPlaces {
     const ORVMapObject& object = *place;
     const bool plain = typeid(object) == typeid(ORVPublicMapObject);
     if (!plain) {
-      addPlace(places_, place);
-      if (!places_.empty() && places_.back() == place) others_.push_back(place.get());
+      if (listedPlainEquals(*place) ||
+          std::any_of(others_.begin(), others_.end(), [&](const ORVMapObject* other) {
+            return other == place.get() || other->isEqual(*place);
+          })) {
+        return;
+      }
+      places_.push_back(place);
+      others_.push_back(place.get());
       return;
     }
     if (!plainPlaces_.insert(place.get()).second) return;
@@ -104,14 +114,28 @@ class DistinctPlaces {
     }
     if (uniqueId) uniqueIds_.insert(*uniqueId);
     if (orvaneId) orvaneIds_.insert(*orvaneId);
+    if (const auto& key = orvaneId ? orvaneId : uniqueId) keys_.insert(*key);
     places_.push_back(place);
   }
 
  private:
+  // Whether a plain place already listed is equal to `place` (of another
+  // kind), as the plain place's isEqual tells.
+  bool listedPlainEquals(const ORVMapObject& place) const {
+    const auto* publicPlace = dynamic_cast<const ORVPublicMapObject*>(&place);
+    if (!publicPlace) return false;
+    if (publicPlace->uniqueId() && uniqueIds_.contains(*publicPlace->uniqueId())) return true;
+    if (publicPlace->orvaneId() && orvaneIds_.contains(*publicPlace->orvaneId())) return true;
+    const auto* addon = dynamic_cast<const ORVAddonPublicMapObject*>(publicPlace);
+    return addon && addon->overlappedID() && keys_.contains(*addon->overlappedID());
+  }
+
   ORVPlaceList& places_;
   std::unordered_set<const ORVMapObject*> plainPlaces_;
+  // The ids of the plain places listed, and the key each is matched by.
   std::unordered_set<std::int64_t> uniqueIds_;
   std::unordered_set<std::int64_t> orvaneIds_;
+  std::unordered_set<std::int64_t> keys_;
   std::vector<const ORVMapObject*> others_;  // the places that are not plain, in order
 };
 
