@@ -696,6 +696,50 @@ TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {
             (std::vector<std::string>{"Garten Ferien", "Garten Oma"}));
 }
 
+// The user's own places found after the index's places (their scores are
+// higher): a place of another kind is left out when a place listed before
+// equals it (the same unique id, or a hotel overlapping a place's id).
+TEST_F(IndexQueryTest, UserPlacesOfOtherKindsEqualToPlacesListedAppearOnce) {
+  const std::string maps = ORVMap::mapsDirectoryPath();
+  fakes_->store->userContent =
+      writeIndex(base::files::join(maps, "hub.idx"), UserRecord::factory(),
+                 {std::make_shared<UserRecord>(1, "Lindengarten", 48.05, 16.05),
+                  std::make_shared<UserRecord>(2, "Lindenhotel", 48.05, 16.05),
+                  std::make_shared<UserRecord>(3, "Lindenhaus", 48.05, 16.05),
+                  std::make_shared<UserRecord>(4, "Lindenruh", 48.05, 16.05)});
+  const auto addUser = [&](std::shared_ptr<ORVMapObject> place, std::int64_t local) {
+    place->setLocalMapObjectId(local);
+    fakes_->userPlaces->places.push_back(std::move(place));
+  };
+  // The same unique id as the index's "Lindenhof" (a hotel kept by the user).
+  auto twin = std::make_shared<ORVAddonPublicMapObject>(ORVAddonPublicMapObject::HotelValues{
+      .name = "Lindengarten", .latitude = 48.05, .longitude = 16.05});
+  twin->setUniqueId(11);
+  addUser(twin, 1);
+  // A hotel overlapping the index's "Lindenweg" (its key: the unique id).
+  auto overlapping = std::make_shared<ORVAddonPublicMapObject>(ORVAddonPublicMapObject::HotelValues{
+      .name = "Lindenhotel", .latitude = 48.05, .longitude = 16.05, .overlappedID = 12});
+  overlapping->setUniqueId(99);
+  addUser(overlapping, 2);
+  // Equal to no place: listed.
+  auto own = std::make_shared<ORVAddonPublicMapObject>(ORVAddonPublicMapObject::HotelValues{
+      .name = "Lindenhaus", .latitude = 48.05, .longitude = 16.05});
+  own->setUniqueId(98);
+  addUser(own, 3);
+  // Neither public nor plain, without ids: listed as well.
+  addUser(std::make_shared<ORVMapObject>("Lindenruh", std::nullopt, 48.05, 16.05), 4);
+  const auto map = makeMap("dorf",
+                           {{.uid = 11, .name = "Lindenhof", .type = 6012, .score = 5},
+                            {.uid = 12, .name = "Lindenweg", .type = 6012, .score = 4}},
+                           {});
+  const auto result =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("linde", map, std::nullopt, 1);
+  ASSERT_TRUE(result);
+  auto found = names(result->mapObjects());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"Lindenhaus", "Lindenhof", "Lindenruh", "Lindenweg"}));
+}
+
 TEST_F(IndexQueryTest, ListsComePageByPage) {
   std::vector<Place> places;
   for (int i = 0; i < 150; ++i) {
