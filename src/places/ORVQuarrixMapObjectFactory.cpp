@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,7 +87,12 @@ void addPlace(ORVPlaceList& places, const std::shared_ptr<ORVMapObject>& place) 
 // those are looked up by id too (a list holds a hundred).
 class DistinctPlaces {
  public:
-  explicit DistinctPlaces(ORVPlaceList& places) : places_(places) {}
+  explicit DistinctPlaces(ORVPlaceList& places) : places_(places) {
+    // A search by relevance lists at most kMaxPlaces: no set grows then.
+    plainPlaces_.reserve(ORVQuarrixMapObjectFactory::kMaxPlaces);
+    uniqueIds_.reserve(ORVQuarrixMapObjectFactory::kMaxPlaces);
+    orvaneIds_.reserve(ORVQuarrixMapObjectFactory::kMaxPlaces);
+  }
 
   void add(const std::shared_ptr<ORVMapObject>& place) {
     const ORVMapObject& object = *place;
@@ -112,9 +118,8 @@ class DistinctPlaces {
       plainPlaces_.erase(place.get());
       return;
     }
-    if (uniqueId) uniqueIds_.insert(*uniqueId);
+    if (uniqueId) uniqueIds_.emplace(*uniqueId, !orvaneId);
     if (orvaneId) orvaneIds_.insert(*orvaneId);
-    if (const auto& key = orvaneId ? orvaneId : uniqueId) keys_.insert(*key);
     places_.push_back(place);
   }
 
@@ -127,15 +132,19 @@ class DistinctPlaces {
     if (publicPlace->uniqueId() && uniqueIds_.contains(*publicPlace->uniqueId())) return true;
     if (publicPlace->orvaneId() && orvaneIds_.contains(*publicPlace->orvaneId())) return true;
     const auto* addon = dynamic_cast<const ORVAddonPublicMapObject*>(publicPlace);
-    return addon && addon->overlappedID() && keys_.contains(*addon->overlappedID());
+    if (!addon || !addon->overlappedID()) return false;
+    const std::int64_t overlapped = *addon->overlappedID();
+    if (orvaneIds_.contains(overlapped)) return true;
+    const auto byUniqueId = uniqueIds_.find(overlapped);
+    return byUniqueId != uniqueIds_.end() && byUniqueId->second;
   }
 
   ORVPlaceList& places_;
   std::unordered_set<const ORVMapObject*> plainPlaces_;
-  // The ids of the plain places listed, and the key each is matched by.
-  std::unordered_set<std::int64_t> uniqueIds_;
+  // The ids of the plain places listed. A place's key is its orvane id, else
+  // its unique id: the unique ids are marked true when they are the key.
+  std::unordered_map<std::int64_t, bool> uniqueIds_;
   std::unordered_set<std::int64_t> orvaneIds_;
-  std::unordered_set<std::int64_t> keys_;
   std::vector<const ORVMapObject*> others_;  // the places that are not plain, in order
 };
 
