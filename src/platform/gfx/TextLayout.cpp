@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include <hb.h>
@@ -57,6 +58,27 @@ bool isItalic(UIFont::Face face) {
   return face == UIFont::Face::Italic || face == UIFont::Face::BoldItalic;
 }
 
+// Each family (as Pango is asked for it), face and size in Pango units that
+// Pango was asked for (see fontSizesAskedForTesting()).
+std::set<std::tuple<std::string, int, int>>& askedSizes() ORV_REQUIRES(pangoMutex()) {
+  static auto* sizes = new std::set<std::tuple<std::string, int, int>>;
+  return *sizes;
+}
+
+// The family and face of a description, as the key of askedSizes() and of
+// the faces kept for measuring.
+std::tuple<std::string, int> familyAndFace(const PangoFontDescription* d) {
+  const char* family = pango_font_description_get_family(d);
+  return {family ? family : "", static_cast<int>(pango_font_description_get_weight(d)) * 4 +
+                                    static_cast<int>(pango_font_description_get_style(d))};
+}
+
+// Notes a font Pango is asked for.
+void noteAsked(const PangoFontDescription* d) ORV_REQUIRES(pangoMutex()) {
+  const auto [family, face] = familyAndFace(d);
+  askedSizes().emplace(family, face, pango_font_description_get_size(d));
+}
+
 PangoFontDescription* describe(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
   PangoFontDescription* d = pango_font_description_new();
   if (!font.family.empty()) {
@@ -106,6 +128,7 @@ std::vector<double> lineBottoms(PangoLayout* layout) {
 double lineWidth(const std::string& text, const TextStyle& style) ORV_REQUIRES(pangoMutex()) {
   PangoLayout* l = pango_layout_new(sharedContext());
   PangoFontDescription* desc = describe(style.font);
+  noteAsked(desc);
   pango_layout_set_font_description(l, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
@@ -281,6 +304,7 @@ FontMetrics fontMetrics(const UIFont& font) {
   base::MutexLock lock(pangoMutex());
   PangoLayout* layout = pango_layout_new(sharedContext());
   PangoFontDescription* desc = describe(font);
+  noteAsked(desc);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(layout, "x", 1);
@@ -383,22 +407,28 @@ std::optional<ScaledFont> scaledFont(PangoFont* made, double size) ORV_REQUIRES(
 // measured here.
 ScaledFace* scaledFaceNamed(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
   PangoFontDescription* desc = describe(font);
-  ScaledFaceKey key{
-      pango_font_description_get_family(desc) ? pango_font_description_get_family(desc) : "",
-      static_cast<int>(pango_font_description_get_weight(desc)) * 4 +
-          static_cast<int>(pango_font_description_get_style(desc))};
+  const ScaledFaceKey key = familyAndFace(desc);
   auto& faces = scaledFaces();
   if (const auto it = faces.find(key); it != faces.end()) {
     pango_font_description_free(desc);
     return it->second.font ? &it->second : nullptr;
   }
   ScaledFace& entry = faces[key];
+  // Made at a size Pango was asked for before, if any: Pango keeps that
+  // font, where a new size would be matched by the font system.
+  const auto asked = askedSizes().lower_bound({std::get<0>(key), std::get<1>(key), 0});
+  if (asked != askedSizes().end() && std::get<0>(*asked) == std::get<0>(key) &&
+      std::get<1>(*asked) == std::get<1>(key)) {
+    pango_font_description_set_absolute_size(desc, std::get<2>(*asked));
+  }
+  const double size = pango_font_description_get_size(desc) / double(PANGO_SCALE);
+  noteAsked(desc);
   PangoLanguage* language = pango_context_get_language(sharedContext());
   PangoFont* made = pango_context_load_font(sharedContext(), desc);
   PangoFontset* fontset =
       made ? pango_context_load_fontset(sharedContext(), desc, language) : nullptr;
   pango_font_description_free(desc);
-  auto primary = made && fontset ? scaledFont(made, font.size) : std::nullopt;
+  auto primary = made && fontset ? scaledFont(made, size) : std::nullopt;
   if (!primary) {
     if (made) g_object_unref(made);
     if (fontset) g_object_unref(fontset);
@@ -589,6 +619,11 @@ std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font)
   return static_cast<double>(width) / PANGO_SCALE;
 }
 
+std::size_t fontSizesAskedForTesting() {
+  base::MutexLock lock(pangoMutex());
+  return askedSizes().size();
+}
+
 const char* UIFont::tableName() const {
   switch (face) {
     case Face::BoldItalic:
@@ -608,6 +643,7 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
   PangoLayout* layout = pango_layout_new(sharedContext());
   impl_->layout = layout;
   PangoFontDescription* desc = describe(style.font);
+  noteAsked(desc);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   // Pango refuses text that is not valid UTF-8; keep what can be shown.
