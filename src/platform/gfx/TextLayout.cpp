@@ -585,17 +585,21 @@ std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font)
   ScaledFace* face = scaledFaceFor(font);
   if (!face) return std::nullopt;
   // The runs of the text by the font each character is laid out in. A blank
-  // stays in the font of the character before it (as Pango keeps it there):
-  // after a fallback font, that is left to Pango.
+  // stays in the font of the character before it (as Pango keeps it there);
+  // one after a fallback font, or one the first font lacks, is left to
+  // Pango.
   std::vector<std::pair<std::size_t, ScaledFont*>> runs;
   for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
     const std::size_t at = static_cast<std::size_t>(p - text.data());
-    ScaledFont* in = fontForCharacter(*face, c);
-    if (!in) return std::nullopt;
-    if (!g_unichar_isgraph(c) && !runs.empty() && runs.back().second != &face->primary) {
-      return std::nullopt;
+    ScaledFont* in = nullptr;
+    if (g_unichar_isgraph(c)) {
+      in = fontForCharacter(*face, c);
+    } else if (runs.empty() ? pango_font_has_char(face->font, c)
+                            : runs.back().second == &face->primary) {
+      in = &face->primary;
     }
+    if (!in) return std::nullopt;
     if (runs.empty() || runs.back().second != in) runs.emplace_back(at, in);
   }
   // Shaped as Pango shapes such a line: its script, the language it derives
