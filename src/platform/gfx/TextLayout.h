@@ -78,8 +78,8 @@ FontMetrics fontMetrics(const UIFont& font);
 // The same measures as fontMetrics() and as measureText()'s width of one
 // unwrapped line, taken from the face of the font's family and face that
 // was made before at another size (the first call for a family and face
-// makes it at the size asked): a size used for the first time costs no
-// matching of the font by the font system. For fonts of a named family
+// makes it at a size asked for before, else at the size asked): a size used
+// for the first time costs no matching of the font by the font system. For fonts of a named family
 // (not the system font). Nothing where the text or the font needs more than
 // the shaping of that face and the fonts it falls back to (a script other
 // than Latin, a face drawn through a transform): measure it as usual then.

@@ -1218,9 +1218,8 @@ class WebPage::Container final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
     const PageFont* entry = fontFor(handle);
     if (!entry || !text) return 0;
-    return static_cast<int>(
-        std::lround(gfx::TextWidthCache::shared().width(text, entry->font,
-                                                        entry->scaled || fitting_)));
+    return static_cast<int>(std::lround(
+        gfx::TextWidthCache::shared().width(text, entry->font, entry->scaled || fitting_)));
   }
   // The engine draws only while the drawing is recorded; replay() paints it.
   void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,

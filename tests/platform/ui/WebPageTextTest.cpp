@@ -323,8 +323,8 @@ TEST(WebPageDrawingTest, ATableDrawnSmallerIsMeasuredWithoutMakingItsSizes) {
   const auto table = [](int columns) {
     std::string row;
     for (int i = 0; i < columns; ++i) {
-      row += "<td style=\"white-space: nowrap\"><a href=\"c" + std::to_string(i) + "\">Wide " + std::to_string(i) +
-             "</a></td>";
+      row += "<td style=\"white-space: nowrap\"><a href=\"c" + std::to_string(i) + "\">Wide " +
+             std::to_string(i) + "</a></td>";
     }
     return "<table><tr>" + row + "</tr></table>";
   };
