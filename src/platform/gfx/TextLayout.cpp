@@ -75,8 +75,9 @@ std::tuple<std::string, int> familyAndFace(const PangoFontDescription* d) {
 
 // Notes a font Pango is asked for.
 void noteAsked(const PangoFontDescription* d) ORV_REQUIRES(pangoMutex()) {
-  const auto [family, face] = familyAndFace(d);
-  askedSizes().emplace(family, face, pango_font_description_get_size(d));
+  auto [family, face] = familyAndFace(d);
+  // Looked up before a node is made: nearly every font was asked for before.
+  askedSizes().insert(std::make_tuple(std::move(family), face, pango_font_description_get_size(d)));
 }
 
 PangoFontDescription* describe(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
