@@ -624,9 +624,11 @@ std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font)
   return static_cast<double>(width) / PANGO_SCALE;
 }
 
-std::size_t fontSizesAskedForTesting() {
+std::size_t fontSizesAskedForTesting(const std::string& family) {
   base::MutexLock lock(pangoMutex());
-  return askedSizes().size();
+  std::size_t count = 0;
+  for (const auto& asked : askedSizes()) count += std::get<0>(asked) == family ? 1 : 0;
+  return count;
 }
 
 const char* UIFont::tableName() const {

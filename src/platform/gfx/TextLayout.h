@@ -85,9 +85,9 @@ FontMetrics fontMetrics(const UIFont& font);
 // than Latin, a face drawn through a transform): measure it as usual then.
 std::optional<FontMetrics> scaledFontMetrics(const UIFont& font);
 std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font);
-// How many fonts (each family, face and size once) the font system was
+// How many fonts of a family (each face and size once) the font system was
 // asked for so far, to lay text out in, measure or draw: for tests.
-std::size_t fontSizesAskedForTesting();
+std::size_t fontSizesAskedForTesting(const std::string& family);
 
 // A laid-out UTF-8 string, for measuring and drawing interface text. Lines
 // are measured without hinting, so results are the same on every machine.

@@ -329,14 +329,16 @@ TEST(WebPageDrawingTest, ATableDrawnSmallerIsMeasuredWithoutMakingItsSizes) {
     return "<table><tr>" + row + "</tr></table>";
   };
   const std::string html =
-      "<html><body style=\"font-family: serif; font-size: 21px\"><p><a href=\"b\">Before</a></p>" +
+      "<html><body style=\"font-family: Liberation Serif; font-size: 21px\"><p><a "
+      "href=\"b\">Before</a></p>" +
       table(9) + "<p>Between</p>" + table(11) + "<p><b>After</b> <i>all</i></p></body></html>";
   WebPage page(html, "http://example.org/", {}, Size(320, 480));
   // Wide enough for the tables: the page's own sizes are made.
   EXPECT_EQ(page.layout(3000, 480), 3000);
-  const std::size_t asked = gfx::fontSizesAskedForTesting();
+  const std::size_t asked = gfx::fontSizesAskedForTesting("Liberation Serif");
+  EXPECT_GT(asked, 0u);
   EXPECT_EQ(page.layout(320, 480), 320);
-  EXPECT_EQ(gfx::fontSizesAskedForTesting(), asked);
+  EXPECT_EQ(gfx::fontSizesAskedForTesting("Liberation Serif"), asked);
   const auto links = page.links();
   ASSERT_EQ(links.size(), 21u);
   for (std::size_t i = 1; i < links.size(); ++i) {
