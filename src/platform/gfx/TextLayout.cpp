@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include <hb.h>
+#include <pango/pangofc-font.h>
 
 #include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
@@ -50,6 +56,28 @@ bool isBold(UIFont::Face face) {
 }
 bool isItalic(UIFont::Face face) {
   return face == UIFont::Face::Italic || face == UIFont::Face::BoldItalic;
+}
+
+// Each family (as Pango is asked for it), face and size in Pango units that
+// Pango was asked for (see fontSizesAskedForTesting()).
+std::set<std::tuple<std::string, int, int>>& askedSizes() ORV_REQUIRES(pangoMutex()) {
+  static auto* sizes = new std::set<std::tuple<std::string, int, int>>;
+  return *sizes;
+}
+
+// The family and face of a description, as the key of askedSizes() and of
+// the faces kept for measuring.
+std::tuple<std::string, int> familyAndFace(const PangoFontDescription* d) {
+  const char* family = pango_font_description_get_family(d);
+  return {family ? family : "", static_cast<int>(pango_font_description_get_weight(d)) * 4 +
+                                    static_cast<int>(pango_font_description_get_style(d))};
+}
+
+// Notes a font Pango is asked for.
+void noteAsked(const PangoFontDescription* d) ORV_REQUIRES(pangoMutex()) {
+  auto [family, face] = familyAndFace(d);
+  // Looked up before a node is made: nearly every font was asked for before.
+  askedSizes().insert(std::make_tuple(std::move(family), face, pango_font_description_get_size(d)));
 }
 
 PangoFontDescription* describe(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
@@ -101,6 +129,7 @@ std::vector<double> lineBottoms(PangoLayout* layout) {
 double lineWidth(const std::string& text, const TextStyle& style) ORV_REQUIRES(pangoMutex()) {
   PangoLayout* l = pango_layout_new(sharedContext());
   PangoFontDescription* desc = describe(style.font);
+  noteAsked(desc);
   pango_layout_set_font_description(l, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
@@ -276,6 +305,7 @@ FontMetrics fontMetrics(const UIFont& font) {
   base::MutexLock lock(pangoMutex());
   PangoLayout* layout = pango_layout_new(sharedContext());
   PangoFontDescription* desc = describe(font);
+  noteAsked(desc);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(layout, "x", 1);
@@ -288,6 +318,317 @@ FontMetrics fontMetrics(const UIFont& font) {
   metrics.xHeight = static_cast<double>(baseline - ink.y) / PANGO_SCALE;
   g_object_unref(layout);
   return metrics;
+}
+
+namespace {
+
+// A font as Pango made it at one size, and what measuring it at other sizes
+// needs: HarfBuzz's face, which gives the advances at any scale, and
+// cairo's, which gives the ink of a glyph. Pango lays a line out as
+// HarfBuzz shapes it at the size in Pango units, without hinting or
+// rounding (see sharedContext()), with the font's ascent and descent as
+// HarfBuzz gives them and a glyph's ink from cairo's font at that size: the
+// same done here for another size gives the same numbers without matching
+// the font again.
+struct ScaledFont {
+  hb_face_t* face = nullptr;
+  cairo_font_face_t* cairoFace = nullptr;
+  cairo_font_options_t* options = nullptr;
+  cairo_matrix_t ctm{};
+  // By size: HarfBuzz's font and cairo's.
+  struct Sized {
+    hb_font_t* font = nullptr;
+    cairo_scaled_font_t* scaled = nullptr;
+  };
+  std::map<double, Sized> sizes;
+};
+
+// A family and face as Pango made it once: its first font, the fonts it
+// falls back to for characters that one lacks (by Pango's font), and the
+// language Pango shapes with.
+struct ScaledFace {
+  PangoFont* font = nullptr;  // null: the face is not measured here
+  PangoFontset* fontset = nullptr;
+  ScaledFont primary;
+  std::map<PangoFont*, std::optional<ScaledFont>> fallbacks;
+  PangoLanguage* language = nullptr;
+};
+
+// Family as Pango is asked for it, and face.
+using ScaledFaceKey = std::tuple<std::string, int>;
+
+std::map<ScaledFaceKey, ScaledFace>& scaledFaces() ORV_REQUIRES(pangoMutex()) {
+  static auto* faces = new std::map<ScaledFaceKey, ScaledFace>;
+  return *faces;
+}
+
+// Pango's size in its units for a font size, as it gives it to HarfBuzz.
+int pangoScale(double size) {
+  return static_cast<int>(size * PANGO_SCALE);
+}
+
+// The font Pango made at `size` as measured here; nothing when it is not a
+// plain font: drawn through a transform, with variations or features of its
+// own, or at another scale than Pango gives the size.
+std::optional<ScaledFont> scaledFont(PangoFont* made, double size) ORV_REQUIRES(pangoMutex()) {
+  hb_font_t* hb = pango_font_get_hb_font(made);
+  cairo_scaled_font_t* scaled = PANGO_IS_CAIRO_FONT(made)
+                                    ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(made))
+                                    : nullptr;
+  int xScale = 0, yScale = 0;
+  if (hb) hb_font_get_scale(hb, &xScale, &yScale);
+  unsigned coords = 0;
+  if (hb) hb_font_get_var_coords_normalized(hb, &coords);
+  cairo_matrix_t matrix{}, ctm{};
+  if (scaled) {
+    cairo_scaled_font_get_font_matrix(scaled, &matrix);
+    cairo_scaled_font_get_ctm(scaled, &ctm);
+  }
+  FcPattern* pattern =
+      PANGO_IS_FC_FONT(made) ? pango_fc_font_get_pattern(PANGO_FC_FONT(made)) : nullptr;
+  FcChar8* features = nullptr;
+  const bool plain =
+      hb && scaled && pattern && cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS &&
+      xScale == pangoScale(size) && yScale == xScale && coords == 0 && matrix.xx == size &&
+      matrix.yy == size && matrix.xy == 0 && matrix.yx == 0 && matrix.x0 == 0 && matrix.y0 == 0 &&
+      ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0 &&
+      FcPatternGetString(pattern, FC_FONT_FEATURES, 0, &features) != FcResultMatch;
+  if (!plain) return std::nullopt;
+  ScaledFont font;
+  font.face = hb_face_reference(hb_font_get_face(hb));
+  font.cairoFace = cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled));
+  font.options = cairo_font_options_create();
+  cairo_scaled_font_get_font_options(scaled, font.options);
+  font.ctm = ctm;
+  return font;
+}
+
+// The face kept for the family and face Pango is asked for (see
+// describe()), made on first use at the font's size; null when it is not
+// measured here.
+ScaledFace* scaledFaceNamed(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
+  PangoFontDescription* desc = describe(font);
+  const ScaledFaceKey key = familyAndFace(desc);
+  auto& faces = scaledFaces();
+  if (const auto it = faces.find(key); it != faces.end()) {
+    pango_font_description_free(desc);
+    return it->second.font ? &it->second : nullptr;
+  }
+  ScaledFace& entry = faces[key];
+  // Made at a size Pango was asked for before, if any: Pango keeps that
+  // font, where a new size would be matched by the font system.
+  const auto asked = askedSizes().lower_bound({std::get<0>(key), std::get<1>(key), 0});
+  if (asked != askedSizes().end() && std::get<0>(*asked) == std::get<0>(key) &&
+      std::get<1>(*asked) == std::get<1>(key)) {
+    pango_font_description_set_absolute_size(desc, std::get<2>(*asked));
+  }
+  const double size = pango_font_description_get_size(desc) / double(PANGO_SCALE);
+  noteAsked(desc);
+  PangoLanguage* language = pango_context_get_language(sharedContext());
+  PangoFont* made = pango_context_load_font(sharedContext(), desc);
+  PangoFontset* fontset =
+      made ? pango_context_load_fontset(sharedContext(), desc, language) : nullptr;
+  pango_font_description_free(desc);
+  auto primary = made && fontset ? scaledFont(made, size) : std::nullopt;
+  if (!primary) {
+    if (made) g_object_unref(made);
+    if (fontset) g_object_unref(fontset);
+    return nullptr;
+  }
+  entry.font = made;
+  entry.fontset = fontset;
+  entry.primary = std::move(*primary);
+  entry.fallbacks.emplace(made, std::nullopt);  // never a fallback of its own
+  entry.language = language;
+  return &entry;
+}
+
+// The face kept for the font's family and face, made on first use at the
+// font's size; null when it is not measured here.
+ScaledFace* scaledFaceFor(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
+  // The system font's family follows the font table, which may change.
+  if (font.family.empty() || !(font.size > 0 && font.size <= 1000)) return nullptr;
+  // By the font's own family and face, found once through Pango's name.
+  static auto* named = new std::map<std::tuple<std::string, int>, ScaledFace*, std::less<>>;
+  const auto asked = std::make_tuple(font.family, static_cast<int>(font.face));
+  if (const auto it = named->find(asked); it != named->end()) return it->second;
+  ScaledFace* face = scaledFaceNamed(font);
+  if (named->size() >= 256) named->clear();
+  named->emplace(asked, face);
+  return face;
+}
+
+// The font Pango lays `c` out in, for a face measured here: its first font
+// where that has it, else the first of its fallbacks that has it (as Pango
+// itemizes a text); null when none does or that one is not measured here.
+ScaledFont* fontForCharacter(ScaledFace& face, gunichar c) ORV_REQUIRES(pangoMutex()) {
+  if (pango_font_has_char(face.font, c)) return &face.primary;
+  PangoFont* fallback = pango_fontset_get_font(face.fontset, c);
+  if (!fallback) return nullptr;
+  if (fallback == face.font || !pango_font_has_char(fallback, c)) {
+    g_object_unref(fallback);
+    return nullptr;
+  }
+  auto it = face.fallbacks.find(fallback);
+  if (it == face.fallbacks.end()) {
+    // Kept with its reference, made at the size the face was made at.
+    PangoFontDescription* described = pango_font_describe_with_absolute_size(fallback);
+    const double madeSize =
+        static_cast<double>(pango_font_description_get_size(described)) / PANGO_SCALE;
+    pango_font_description_free(described);
+    it = face.fallbacks.emplace(fallback, scaledFont(fallback, madeSize)).first;
+  } else {
+    g_object_unref(fallback);
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+// HarfBuzz's and cairo's fonts of a kept font at a size (at most a few
+// dozen sizes are kept per font).
+ScaledFont::Sized* sizedFont(ScaledFont& font, double size) ORV_REQUIRES(pangoMutex()) {
+  if (const auto it = font.sizes.find(size); it != font.sizes.end()) return &it->second;
+  if (font.sizes.size() >= 64) {
+    for (auto& [_, sized] : font.sizes) {
+      hb_font_destroy(sized.font);
+      cairo_scaled_font_destroy(sized.scaled);
+    }
+    font.sizes.clear();
+  }
+  ScaledFont::Sized sized;
+  sized.font = hb_font_create(font.face);
+  hb_font_set_scale(sized.font, pangoScale(size), pangoScale(size));
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, size, size);
+  sized.scaled = cairo_scaled_font_create(font.cairoFace, &matrix, &font.ctm, font.options);
+  if (cairo_scaled_font_status(sized.scaled) != CAIRO_STATUS_SUCCESS) {
+    hb_font_destroy(sized.font);
+    cairo_scaled_font_destroy(sized.scaled);
+    return nullptr;
+  }
+  return &font.sizes.emplace(size, sized).first->second;
+}
+
+// Whether Pango lays the character out as a font's own glyph in a run of
+// Latin (or common) script, left to right, without anything drawn for it
+// or left out: printable Latin letters, digits, punctuation, the common
+// dashes and quotes, primes, the minus, euro and trade mark signs.
+bool plainCharacter(gunichar c) {
+  return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x250 && c != 0xad) ||
+         (c >= 0x2010 && c <= 0x2027) || c == 0x2032 || c == 0x2033 || c == 0x20ac || c == 0x2122 ||
+         c == 0x2212;
+}
+
+// Width in Pango units of a run of `text` shaped in one font as Pango shapes
+// it.
+long long runWidth(hb_font_t* font, std::string_view text, std::size_t from, std::size_t to,
+                   hb_script_t script, hb_language_t language) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, script);
+  hb_buffer_set_language(buffer, language);
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  unsigned flags = 0;
+  if (from == 0) flags |= HB_BUFFER_FLAG_BOT;
+  if (to == text.size()) flags |= HB_BUFFER_FLAG_EOT;
+  hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
+  hb_buffer_set_invisible_glyph(buffer, PANGO_GLYPH_EMPTY);
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()),
+                     static_cast<unsigned>(from), static_cast<int>(to - from));
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  long long width = 0;
+  for (unsigned i = 0; i < count; ++i) width += positions[i].x_advance;
+  hb_buffer_destroy(buffer);
+  return width;
+}
+
+}  // namespace
+
+std::optional<FontMetrics> scaledFontMetrics(const UIFont& font) {
+  base::MutexLock lock(pangoMutex());
+  ScaledFace* face = scaledFaceFor(font);
+  if (!face) return std::nullopt;
+  ScaledFont::Sized* sized = sizedFont(face->primary, font.size);
+  if (!sized) return std::nullopt;
+  hb_codepoint_t x = 0;
+  if (!pango_font_has_char(face->font, 'x') || !hb_font_get_nominal_glyph(sized->font, 'x', &x)) {
+    return std::nullopt;
+  }
+  // A line of "x" as Pango measures it: its baseline at the font's ascent
+  // and its descent below, as HarfBuzz's font gives them in Pango units.
+  hb_font_extents_t extents;
+  hb_font_get_h_extents(sized->font, &extents);
+  const int ascent = extents.ascender;
+  const int descent = -extents.descender;
+  // Its ink as cairo's font gives it.
+  cairo_glyph_t glyph{x, 0, 0};
+  cairo_text_extents_t ink;
+  cairo_scaled_font_glyph_extents(sized->scaled, &glyph, 1, &ink);
+  FontMetrics metrics;
+  metrics.ascent = static_cast<double>(ascent) / PANGO_SCALE;
+  metrics.descent = static_cast<double>(descent) / PANGO_SCALE;
+  metrics.xHeight = static_cast<double>(-pango_units_from_double(ink.y_bearing)) / PANGO_SCALE;
+  return metrics;
+}
+
+std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font) {
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  const char* end = nullptr;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) return std::nullopt;
+  bool latin = false;
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (!plainCharacter(c)) return std::nullopt;
+    if (g_unichar_get_script(c) == G_UNICODE_SCRIPT_LATIN) latin = true;
+  }
+  base::MutexLock lock(pangoMutex());
+  ScaledFace* face = scaledFaceFor(font);
+  if (!face) return std::nullopt;
+  // The runs of the text by the font each character is laid out in. A blank
+  // stays in the font of the character before it (as Pango keeps it there);
+  // one after a fallback font, or one the first font lacks, is left to
+  // Pango.
+  std::vector<std::pair<std::size_t, ScaledFont*>> runs;
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    const std::size_t at = static_cast<std::size_t>(p - text.data());
+    ScaledFont* in = nullptr;
+    if (g_unichar_isgraph(c)) {
+      in = fontForCharacter(*face, c);
+    } else if (runs.empty() ? pango_font_has_char(face->font, c)
+                            : runs.back().second == &face->primary) {
+      in = &face->primary;
+    }
+    if (!in) return std::nullopt;
+    if (runs.empty() || runs.back().second != in) runs.emplace_back(at, in);
+  }
+  // Shaped as Pango shapes such a line: its script, the language it derives
+  // for that script, whole characters as clusters.
+  const PangoScript script = latin ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
+  PangoLanguage* language = face->language;
+  if (!language || !pango_language_includes_script(language, script)) {
+    language = pango_script_get_sample_language(script);
+    if (!language) language = pango_language_from_string("xx");
+  }
+  const auto hbScript =
+      static_cast<hb_script_t>(g_unicode_script_to_iso15924(static_cast<GUnicodeScript>(script)));
+  const hb_language_t hbLanguage = hb_language_from_string(pango_language_to_string(language), -1);
+  long long width = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ScaledFont::Sized* sized = sizedFont(*runs[i].second, font.size);
+    if (!sized) return std::nullopt;
+    const std::size_t to = i + 1 < runs.size() ? runs[i + 1].first : text.size();
+    width += runWidth(sized->font, text, runs[i].first, to, hbScript, hbLanguage);
+  }
+  return static_cast<double>(width) / PANGO_SCALE;
+}
+
+std::size_t fontSizesAskedForTesting(const std::string& family) {
+  base::MutexLock lock(pangoMutex());
+  std::size_t count = 0;
+  for (const auto& asked : askedSizes()) count += std::get<0>(asked) == family ? 1 : 0;
+  return count;
 }
 
 const char* UIFont::tableName() const {
@@ -309,6 +650,7 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
   PangoLayout* layout = pango_layout_new(sharedContext());
   impl_->layout = layout;
   PangoFontDescription* desc = describe(style.font);
+  noteAsked(desc);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   // Pango refuses text that is not valid UTF-8; keep what can be shown.

@@ -75,6 +75,20 @@ struct FontMetrics {
 };
 FontMetrics fontMetrics(const UIFont& font);
 
+// The same measures as fontMetrics() and as measureText()'s width of one
+// unwrapped line, taken from the face of the font's family and face that
+// was made before at another size (the first call for a family and face
+// makes it at a size asked for before, else at the size asked): a size used
+// for the first time costs no matching of the font by the font system. For fonts of a named family
+// (not the system font). Nothing where the text or the font needs more than
+// the shaping of that face and the fonts it falls back to (a script other
+// than Latin, a face drawn through a transform): measure it as usual then.
+std::optional<FontMetrics> scaledFontMetrics(const UIFont& font);
+std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font);
+// How many fonts of a family (each face and size once) the font system was
+// asked for so far, to lay text out in, measure or draw: for tests.
+std::size_t fontSizesAskedForTesting(const std::string& family);
+
 // A laid-out UTF-8 string, for measuring and drawing interface text. Lines
 // are measured without hinting, so results are the same on every machine.
 // Use it on the thread that made it.

@@ -28,10 +28,13 @@ TextWidthCache& TextWidthCache::shared() {
   return cache;
 }
 
-double TextWidthCache::width(std::string_view text, const UIFont& font) {
+double TextWidthCache::width(std::string_view text, const UIFont& font, bool scaled) {
   // The style (a copy of the font and its family's name) is made only for a
   // text that is measured: most calls find the width kept.
   const auto measure = [&] {
+    if (scaled) {
+      if (const auto width = scaledLineWidth(text, font)) return *width;
+    }
     TextStyle style;
     style.font = font;
     return measureText(text, style).width;

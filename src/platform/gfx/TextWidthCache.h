@@ -33,7 +33,10 @@ class TextWidthCache {
   static TextWidthCache& shared();
 
   // Width in points of `text` on one line in `font`, not rounded.
-  double width(std::string_view text, const UIFont& font);
+  // `scaled`: measured from the face of the font's family made before at
+  // another size where that can be done (see scaledLineWidth()), for a size
+  // that is new and may never be drawn; the same width.
+  double width(std::string_view text, const UIFont& font, bool scaled = false);
 
   std::size_t size() const;
   std::size_t capacity() const { return capacity_; }

@@ -115,7 +115,10 @@ std::shared_ptr<litehtml::context> contextFor(const PageSelectorNames& names) {
 // A font's metrics, measured once per process: every page creates its fonts
 // anew, and measuring one asks the font system to match it (the first part
 // of a long page and the whole page create the same fonts).
-gfx::FontMetrics metricsOf(const gfx::UIFont& font) {
+// `scaled`: a size made by drawing a part of the page smaller, measured from
+// the face of its family made before at another size, where that can be
+// done (the same metrics, without the font system making the font).
+gfx::FontMetrics metricsOf(const gfx::UIFont& font, bool scaled = false) {
   static std::mutex mutex;
   static std::map<std::tuple<int, double, std::string>, gfx::FontMetrics, std::less<>> known;
   auto key = std::make_tuple(static_cast<int>(font.face), font.size, font.family);
@@ -123,7 +126,8 @@ gfx::FontMetrics metricsOf(const gfx::UIFont& font) {
     std::lock_guard lock(mutex);
     if (const auto it = known.find(key); it != known.end()) return it->second;
   }
-  const gfx::FontMetrics metrics = gfx::fontMetrics(font);
+  const auto derived = scaled ? gfx::scaledFontMetrics(font) : std::nullopt;
+  const gfx::FontMetrics metrics = derived ? *derived : gfx::fontMetrics(font);
   std::lock_guard lock(mutex);
   if (known.size() >= 512) known.clear();
   known.emplace(std::move(key), metrics);
@@ -256,6 +260,10 @@ struct PageFont {
   gfx::UIFont font;
   gfx::FontMetrics metrics;
   unsigned decoration = 0;
+  // Made while the page was drawn smaller to fit its view: measured from
+  // the face of its family at another size (see metricsOf()), and made by
+  // the font system only once it is drawn.
+  bool scaled = false;
 };
 
 // What a page paints, in the order it paints it (see WebPage::draw). The
@@ -1193,8 +1201,9 @@ class WebPage::Container final : public litehtml::document_container {
                       : bold          ? gfx::UIFont::Face::Bold
                       : oblique       ? gfx::UIFont::Face::Italic
                                       : gfx::UIFont::Face::Regular;
-    PageFont entry{gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration};
-    entry.metrics = metricsOf(entry.font);
+    PageFont entry{
+        gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration, fitting_};
+    entry.metrics = metricsOf(entry.font, entry.scaled);
     if (fm) {
       fm->ascent = static_cast<int>(std::lround(entry.metrics.ascent));
       fm->descent = static_cast<int>(std::lround(entry.metrics.descent));
@@ -1209,7 +1218,8 @@ class WebPage::Container final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
     const PageFont* entry = fontFor(handle);
     if (!entry || !text) return 0;
-    return static_cast<int>(std::lround(gfx::TextWidthCache::shared().width(text, entry->font)));
+    return static_cast<int>(std::lround(
+        gfx::TextWidthCache::shared().width(text, entry->font, entry->scaled || fitting_)));
   }
   // The engine draws only while the drawing is recorded; replay() paints it.
   void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
@@ -1572,6 +1582,16 @@ class WebPage::Container final : public litehtml::document_container {
     int px = 0;
   };
   std::map<litehtml::element::ptr, Fitted> fitted_;
+  // Set while text is scaled: the fonts the engine asks for then are sizes
+  // of the fitting (see PageFont::scaled).
+  bool fitting_ = false;
+  struct FittingNow {
+    explicit FittingNow(Container& container) : container(container) { container.fitting_ = true; }
+    ~FittingNow() { container.fitting_ = false; }
+    FittingNow(const FittingNow&) = delete;
+    FittingNow& operator=(const FittingNow&) = delete;
+    Container& container;
+  };
   // Boxes whose overflow is hidden here, and whether it is now.
   std::map<litehtml::element::ptr, bool> clipped_;
   double fittedWidth_ = 0;
@@ -1598,6 +1618,7 @@ class WebPage::Container final : public litehtml::document_container {
   // The sizes found for this width put back (a change of media restyles
   // the page), or the page's own at another width.
   void applyFits(double width) {
+    const FittingNow fitting(*this);
     const bool sameWidth = fittedWidth_ == width;
     fittedWidth_ = width;
     for (auto& [element, fit] : fitted_) {
@@ -1790,6 +1811,7 @@ class WebPage::Container final : public litehtml::document_container {
   // once more. Where a part cannot be laid out on its own as the page lays
   // it out, each round lays out the whole page.
   void fitOverflow(double width) {
+    const FittingNow fitting(*this);
     const auto& root = document_->root();
     // What widened the page, by tag and class, and how many of each.
     std::map<std::string, int> widening;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
@@ -313,6 +314,37 @@ TEST(WebPageDrawingTest, ANewLayoutIsDrawnAsLaidOut) {
   WebPage fresh(layeredPage(), "http://example.org/", {}, Size(320, 480));
   fresh.layout(200, 480);
   EXPECT_EQ(differingPixels(relaid, drawPage(fresh, 480)), 0);
+}
+
+// The sizes a wide table is drawn in to fit the view are new: its words
+// are measured from the face of their family made at the page's own size,
+// and the font system is asked for those sizes only once they are drawn.
+TEST(WebPageDrawingTest, ATableDrawnSmallerIsMeasuredWithoutMakingItsSizes) {
+  const auto table = [](int columns) {
+    std::string row;
+    for (int i = 0; i < columns; ++i) {
+      row += "<td style=\"white-space: nowrap\"><a href=\"c" + std::to_string(i) + "\">Wide " +
+             std::to_string(i) + "</a></td>";
+    }
+    return "<table><tr>" + row + "</tr></table>";
+  };
+  const std::string html =
+      "<html><body style=\"font-family: Liberation Serif; font-size: 21px\"><p><a "
+      "href=\"b\">Before</a></p>" +
+      table(9) + "<p>Between</p>" + table(11) + "<p><b>After</b> <i>all</i></p></body></html>";
+  WebPage page(html, "http://example.org/", {}, Size(320, 480));
+  // Wide enough for the tables: the page's own sizes are made.
+  EXPECT_EQ(page.layout(3000, 480), 3000);
+  const std::size_t asked = gfx::fontSizesAskedForTesting("Liberation Serif");
+  EXPECT_GT(asked, 0u);
+  EXPECT_EQ(page.layout(320, 480), 320);
+  EXPECT_EQ(gfx::fontSizesAskedForTesting("Liberation Serif"), asked);
+  const auto links = page.links();
+  ASSERT_EQ(links.size(), 21u);
+  for (std::size_t i = 1; i < links.size(); ++i) {
+    EXPECT_LE(links[i].frame.maxX(), 320) << links[i].text;
+    EXPECT_LT(links[i].frame.height, links[0].frame.height) << links[i].text << " drawn smaller";
+  }
 }
 
 // A table with a caption keeps its rows where they were when the page is
