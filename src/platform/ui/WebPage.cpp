@@ -38,6 +38,7 @@
 #include "platform/gfx/TextWidthCache.h"
 #include "platform/ui/WebPageLimits.h"
 #include "platform/ui/WebResourceLoading.h"
+#include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
@@ -1058,6 +1059,10 @@ class WebPage::Container final : public litehtml::document_container {
   // Outlives the document, which reads its style sheet again on a change of
   // media.
   std::shared_ptr<litehtml::context> context_;
+  // Outlive the document's elements, which keep their style answers in the
+  // one and are made in the other.
+  WebStyleLookups styleLookups_;
+  WebElementArena elementArena_;
   litehtml::document::ptr document_;
   // A page parsed in two steps, until its rest is parsed: the elements open
   // at the end of the first part, the rest of the text, the whole text (for
@@ -1982,6 +1987,7 @@ class WebPage::Container final : public litehtml::document_container {
     text += rest_;
     const std::size_t children = root->get_children_count();
     document_->append_children_from_utf8(*root, text.c_str());
+    styleLookups_.changed();
     if (root->get_children_count() != children + 1) {
       while (root->get_children_count() > children) {
         root->removeChild(root->get_child(static_cast<int>(root->get_children_count() - 1)));
@@ -2050,6 +2056,9 @@ class WebPage::Container final : public litehtml::document_container {
       if (after) own[i]->appendChild(after);
     }
     root->removeChild(added);
+    // The moved elements answered under the elements they were parsed in,
+    // which go now.
+    styleLookups_.changed();
     return true;
   }
   // Drops the document and what was found in it, before it is parsed anew.
@@ -2065,6 +2074,7 @@ class WebPage::Container final : public litehtml::document_container {
     boxWidths_.clear();
     drawing_.reset();
     document_.reset();
+    elementArena_.release();
   }
 
   void get_client_rect(litehtml::position& client) const override {
@@ -2072,9 +2082,9 @@ class WebPage::Container final : public litehtml::document_container {
         litehtml::position(0, 0, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
   }
   std::shared_ptr<litehtml::element> create_element(
-      const litehtml::tchar_t*, const litehtml::string_map&,
-      const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
+      const litehtml::tchar_t* name, const litehtml::string_map&,
+      const std::shared_ptr<litehtml::document>& doc) override {
+    return makeWebElement(name, doc, styleLookups_, elementArena_);
   }
   void get_media_features(litehtml::media_features& media) const override {
     media.type = litehtml::media_type_screen;

@@ -1,0 +1,203 @@
+#include "platform/ui/WebStyleLookups.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <new>
+#include <cstring>
+#include <string>
+
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
+#include <litehtml/html_tag.h>
+
+namespace ui {
+
+namespace {
+
+// An element of the engine's kind `Base` that keeps the answers to inherited
+// style lookups of the page's current epoch. The answers are the engine's
+// own: the first ask of a property walks up as before, later asks of the same
+// property are served from here until the epoch changes. Anything that may
+// change this element's styles after it answered starts a new epoch; so does
+// any change of its children (a child moved elsewhere would keep answers
+// taken through this element).
+template <class Base>
+class CachingElement final : public Base {
+ public:
+  CachingElement(const std::shared_ptr<litehtml::document>& doc, WebStyleLookups& lookups)
+      : Base(doc), lookups_(lookups) {}
+
+  const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
+                                              const litehtml::tchar_t* def) const override {
+    if (!inherited || !name) return Base::get_style_property(name, inherited, def);
+    answered_ = true;
+    const std::uint8_t id = lookups_.nameId(name);
+    if (id == WebStyleLookups::kNoName) return Base::get_style_property(name, true, def);
+    if (epoch_ != lookups_.epoch) {
+      epoch_ = lookups_.epoch;
+      count_ = 0;
+    }
+    for (std::uint8_t i = 0; i < count_; ++i) {
+      if (ids_[i] == id) return values_[i] ? values_[i] : def;
+    }
+    const litehtml::tchar_t* value = Base::get_style_property(name, true, nullptr);
+    if (epoch_ == lookups_.epoch && count_ < kKept) {
+      ids_[count_] = id;
+      values_[count_] = value;
+      ++count_;
+      lookups_.keeping = true;
+    }
+    return value ? value : def;
+  }
+
+  void parse_styles(bool is_reparse) override {
+    changed();
+    Base::parse_styles(is_reparse);
+  }
+  void apply_stylesheet(const litehtml::css& stylesheet) override {
+    changed();
+    Base::apply_stylesheet(stylesheet);
+  }
+  void refresh_styles() override {
+    changed();
+    Base::refresh_styles();
+  }
+  void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
+    changed();
+    Base::add_style(style, baseurl);
+  }
+  void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
+    changed();
+    Base::set_attr(name, val);
+  }
+  bool set_class(const litehtml::tchar_t* pclass, bool add) override {
+    changed();
+    return Base::set_class(pclass, add);
+  }
+  bool set_pseudo_class(const litehtml::tchar_t* pclass, bool add) override {
+    changed();
+    return Base::set_pseudo_class(pclass, add);
+  }
+  bool appendChild(const litehtml::element::ptr& el) override {
+    lookups_.changed();
+    return Base::appendChild(el);
+  }
+  bool removeChild(const litehtml::element::ptr& el) override {
+    lookups_.changed();
+    return Base::removeChild(el);
+  }
+  void clearRecursive() override {
+    lookups_.changed();
+    Base::clearRecursive();
+  }
+
+ private:
+  // Enough for the inherited properties the engine asks of an element.
+  static constexpr std::uint8_t kKept = 12;
+
+  // Answers taken through this element are kept only once it answered.
+  void changed() {
+    if (!answered_) return;
+    answered_ = false;
+    lookups_.changed();
+  }
+
+  WebStyleLookups& lookups_;
+  mutable std::uint32_t epoch_ = 0;
+  mutable std::uint8_t count_ = 0;
+  mutable bool answered_ = false;
+  mutable std::array<std::uint8_t, kKept> ids_{};
+  mutable std::array<const litehtml::tchar_t*, kKept> values_{};
+};
+
+template <class Base>
+std::shared_ptr<litehtml::element> make(const std::shared_ptr<litehtml::document>& doc,
+                                        WebStyleLookups& lookups, WebElementArena& arena) {
+  return std::allocate_shared<CachingElement<Base>>(
+      std::pmr::polymorphic_allocator<CachingElement<Base>>(&arena), doc, lookups);
+}
+
+bool is(const char* name, const char* tag) { return std::strcmp(name, tag) == 0; }
+
+}  // namespace
+
+std::uint8_t WebStyleLookups::nameId(const char* name) {
+  Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % seen_.size()];
+  if (seen.at == name && seen.id != kNoName && names_[seen.id] == name) return seen.id;
+  std::uint8_t id = 0;
+  while (id < names_.size() && names_[id] != name) ++id;
+  if (id == names_.size()) {
+    if (names_.size() >= kNoName) return kNoName;
+    names_.emplace_back(name);
+  }
+  seen = {name, id};
+  return id;
+}
+
+void WebElementArena::release() {
+  for (void* block : blocks_) std::free(block);
+  blocks_.clear();
+  next_ = end_ = nullptr;
+}
+
+void* WebElementArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+  // Below the allocator's threshold for blocks of their own, so that blocks
+  // come from the heap a parse has made room in.
+  constexpr std::size_t kBlock = 96 * 1024;
+  auto at = reinterpret_cast<std::uintptr_t>(next_);
+  at = (at + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
+  if (next_ == nullptr || at + bytes > reinterpret_cast<std::uintptr_t>(end_)) {
+    const std::size_t size = std::max(kBlock, bytes + alignment);
+    void* block = std::malloc(size);
+    if (!block) throw std::bad_alloc();
+    blocks_.push_back(block);
+    next_ = static_cast<std::byte*>(block);
+    end_ = next_ + size;
+    at = reinterpret_cast<std::uintptr_t>(next_);
+    at = (at + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
+  }
+  next_ = reinterpret_cast<std::byte*>(at + bytes);
+  return reinterpret_cast<void*>(at);
+}
+
+std::shared_ptr<litehtml::element> makeWebElement(const char* name,
+                                                  const std::shared_ptr<litehtml::document>& doc,
+                                                  WebStyleLookups& lookups,
+                                                  WebElementArena& arena) {
+  if (!name) return nullptr;
+  // The engine's own choice of kind by tag name; a list item's kind is the
+  // engine's alone.
+  if (is(name, "br")) return make<litehtml::el_break>(doc, lookups, arena);
+  if (is(name, "p")) return make<litehtml::el_para>(doc, lookups, arena);
+  if (is(name, "img")) return make<litehtml::el_image>(doc, lookups, arena);
+  if (is(name, "table")) return make<litehtml::el_table>(doc, lookups, arena);
+  if (is(name, "td") || is(name, "th")) return make<litehtml::el_td>(doc, lookups, arena);
+  if (is(name, "link")) return make<litehtml::el_link>(doc, lookups, arena);
+  if (is(name, "title")) return make<litehtml::el_title>(doc, lookups, arena);
+  if (is(name, "a")) return make<litehtml::el_anchor>(doc, lookups, arena);
+  if (is(name, "tr")) return make<litehtml::el_tr>(doc, lookups, arena);
+  if (is(name, "style")) return make<litehtml::el_style>(doc, lookups, arena);
+  if (is(name, "base")) return make<litehtml::el_base>(doc, lookups, arena);
+  if (is(name, "body")) return make<litehtml::el_body>(doc, lookups, arena);
+  if (is(name, "div")) return make<litehtml::el_div>(doc, lookups, arena);
+  if (is(name, "script")) return make<litehtml::el_script>(doc, lookups, arena);
+  if (is(name, "font")) return make<litehtml::el_font>(doc, lookups, arena);
+  if (is(name, "li")) return nullptr;
+  return make<litehtml::html_tag>(doc, lookups, arena);
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <string>
+#include <vector>
+
+#include <litehtml/litehtml.h>
+
+namespace ui {
+
+// What the elements of one page share to answer inherited style lookups from
+// what they found before. The engine asks an element for an inherited
+// property by walking up to the root, building a string key at every level;
+// every word asks its element, which asks its own parent, and so on. Each
+// element made here keeps the answers it gave; a change of any element's
+// styles or of the tree that may alter an answer given starts a new epoch,
+// which drops every kept answer of the page at once (the answers point into
+// the styles of the elements they came from).
+struct WebStyleLookups {
+  std::uint32_t epoch = 1;
+  // Whether an answer was kept in this epoch: a change before any is free.
+  bool keeping = false;
+
+  void changed() {
+    if (!keeping) return;
+    keeping = false;
+    ++epoch;
+  }
+
+  // A small number for the property `name`, the same for every copy of the
+  // name in memory; kNoName once too many names were asked. The name is
+  // compared, not only its address: a name freed after its ask may have
+  // another in its place.
+  static constexpr std::uint8_t kNoName = 255;
+  std::uint8_t nameId(const char* name);
+
+ private:
+  struct Seen {
+    const char* at = nullptr;
+    std::uint8_t id = kNoName;
+  };
+  std::array<Seen, 64> seen_{};
+  std::vector<std::string> names_;
+};
+
+// The memory a page's elements are made in: taken from the allocator in
+// blocks and handed out in order, never given back one by one (an element
+// lives as long as its document, but for a few). A megabyte of markup makes
+// some twenty thousand elements of over a kilobyte, which the allocator
+// otherwise cuts one by one from its free memory. Released whole once the
+// document and every element of it are gone.
+class WebElementArena final : public std::pmr::memory_resource {
+ public:
+  WebElementArena() = default;
+  WebElementArena(const WebElementArena&) = delete;
+  WebElementArena& operator=(const WebElementArena&) = delete;
+  ~WebElementArena() override { release(); }
+
+  void release();
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  std::vector<void*> blocks_;
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+};
+
+// The element the engine makes for the tag `name`, of the same kind, keeping
+// its inherited style answers in `lookups` (which must outlive the page's
+// elements). Null for tags whose kind only the engine can make; the engine
+// makes those itself.
+std::shared_ptr<litehtml::element> makeWebElement(const char* name,
+                                                  const std::shared_ptr<litehtml::document>& doc,
+                                                  WebStyleLookups& lookups,
+                                                  WebElementArena& arena);
+
+}  // namespace ui
