@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <litehtml/el_anchor.h>
@@ -47,19 +47,22 @@ class CachingElement final : public Base {
     answered_ = true;
     const std::uint8_t id = lookups_.nameId(name);
     if (id == WebStyleLookups::kNoName) return Base::get_style_property(name, true, def);
-    if (epoch_ != lookups_.epoch) {
-      epoch_ = lookups_.epoch;
-      count_ = 0;
-    }
-    for (std::uint8_t i = 0; i < count_; ++i) {
-      if (ids_[i] == id) return values_[i] ? values_[i] : def;
+    if (epoch_ == lookups_.epoch()) {
+      const auto& answers = lookups_.record(record_);
+      for (std::uint8_t i = 0; i < answers.count; ++i) {
+        if (answers.ids[i] == id) return answers.values[i] ? answers.values[i] : def;
+      }
     }
     const litehtml::tchar_t* value = Base::get_style_property(name, true, nullptr);
-    if (epoch_ == lookups_.epoch && count_ < kKept) {
-      ids_[count_] = id;
-      values_[count_] = value;
-      ++count_;
-      lookups_.keeping = true;
+    if (epoch_ != lookups_.epoch()) {
+      epoch_ = lookups_.epoch();
+      record_ = lookups_.newRecord();
+    }
+    auto& answers = lookups_.record(record_);
+    if (answers.count < WebStyleLookups::Answers::kKept) {
+      answers.ids[answers.count] = id;
+      answers.values[answers.count] = value;
+      ++answers.count;
     }
     return value ? value : def;
   }
@@ -106,9 +109,6 @@ class CachingElement final : public Base {
   }
 
  private:
-  // Enough for the inherited properties the engine asks of an element.
-  static constexpr std::uint8_t kKept = 12;
-
   // Answers taken through this element are kept only once it answered.
   void changed() {
     if (!answered_) return;
@@ -118,10 +118,8 @@ class CachingElement final : public Base {
 
   WebStyleLookups& lookups_;
   mutable std::uint32_t epoch_ = 0;
-  mutable std::uint8_t count_ = 0;
+  mutable std::uint32_t record_ = 0;
   mutable bool answered_ = false;
-  mutable std::array<std::uint8_t, kKept> ids_{};
-  mutable std::array<const litehtml::tchar_t*, kKept> values_{};
 };
 
 template <class Base>
@@ -131,7 +129,9 @@ std::shared_ptr<litehtml::element> make(const std::shared_ptr<litehtml::document
       std::pmr::polymorphic_allocator<CachingElement<Base>>(&arena), doc, lookups);
 }
 
-bool is(const char* name, const char* tag) { return std::strcmp(name, tag) == 0; }
+bool is(const char* name, const char* tag) {
+  return std::strcmp(name, tag) == 0;
+}
 
 }  // namespace
 
@@ -146,6 +146,13 @@ std::uint8_t WebStyleLookups::nameId(const char* name) {
   }
   seen = {name, id};
   return id;
+}
+
+std::uint32_t WebStyleLookups::newRecord() {
+  const std::uint32_t number = records_++;
+  if (number / kBlock >= blocks_.size()) blocks_.push_back(std::make_unique<Answers[]>(kBlock));
+  record(number).count = 0;
+  return number;
 }
 
 void WebElementArena::release() {

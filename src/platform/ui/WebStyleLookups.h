@@ -15,21 +15,34 @@ namespace ui {
 // What the elements of one page share to answer inherited style lookups from
 // what they found before. The engine asks an element for an inherited
 // property by walking up to the root, building a string key at every level;
-// every word asks its element, which asks its own parent, and so on. Each
-// element made here keeps the answers it gave; a change of any element's
-// styles or of the tree that may alter an answer given starts a new epoch,
-// which drops every kept answer of the page at once (the answers point into
-// the styles of the elements they came from).
-struct WebStyleLookups {
-  std::uint32_t epoch = 1;
-  // Whether an answer was kept in this epoch: a change before any is free.
-  bool keeping = false;
+// every word asks its element, which asks its own parent, and so on. An
+// element made here keeps the answers it gave, in a record of the page's
+// current epoch; a change of any element's styles or of the tree that may
+// alter an answer given starts a new epoch, which drops every record of the
+// page at once (the answers point into the styles of the elements they came
+// from). The records are memory the page needs only while answers are
+// asked in a row (a parse, a restyle), so an epoch gives them back.
+class WebStyleLookups {
+ public:
+  // Answers to the inherited properties most asked of an element.
+  struct Answers {
+    static constexpr std::uint8_t kKept = 8;
+    std::uint8_t count = 0;
+    std::array<std::uint8_t, kKept> ids{};
+    std::array<const char*, kKept> values{};
+  };
 
+  std::uint32_t epoch() const { return epoch_; }
+  // Starts a new epoch, where any answer was kept in this one.
   void changed() {
-    if (!keeping) return;
-    keeping = false;
-    ++epoch;
+    if (records_ == 0) return;
+    ++epoch_;
+    records_ = 0;
+    if (blocks_.size() > 1) blocks_.resize(1);
   }
+  // A new empty record of this epoch, and the record of a number it gave.
+  std::uint32_t newRecord();
+  Answers& record(std::uint32_t number) { return blocks_[number / kBlock][number % kBlock]; }
 
   // A small number for the property `name`, the same for every copy of the
   // name in memory; kNoName once too many names were asked. The name is
@@ -39,10 +52,14 @@ struct WebStyleLookups {
   std::uint8_t nameId(const char* name);
 
  private:
+  static constexpr std::uint32_t kBlock = 1024;
   struct Seen {
     const char* at = nullptr;
     std::uint8_t id = kNoName;
   };
+  std::uint32_t epoch_ = 1;
+  std::uint32_t records_ = 0;
+  std::vector<std::unique_ptr<Answers[]>> blocks_;
   std::array<Seen, 64> seen_{};
   std::vector<std::string> names_;
 };
@@ -80,7 +97,6 @@ class WebElementArena final : public std::pmr::memory_resource {
 // makes those itself.
 std::shared_ptr<litehtml::element> makeWebElement(const char* name,
                                                   const std::shared_ptr<litehtml::document>& doc,
-                                                  WebStyleLookups& lookups,
-                                                  WebElementArena& arena);
+                                                  WebStyleLookups& lookups, WebElementArena& arena);
 
 }  // namespace ui
