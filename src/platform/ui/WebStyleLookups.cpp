@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
@@ -16,8 +18,6 @@
 #include <litehtml/el_image.h>
 #include <litehtml/el_link.h>
 #include <litehtml/el_para.h>
-#include <litehtml/el_script.h>
-#include <litehtml/el_style.h>
 #include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
 #include <litehtml/el_title.h>
@@ -37,6 +37,8 @@ namespace {
 // taken through this element).
 template <class Base>
 class CachingElement final : public Base {
+  static_assert(std::is_base_of_v<litehtml::html_tag, Base>);
+
  public:
   CachingElement(const std::shared_ptr<litehtml::document>& doc, WebStyleLookups& lookups)
       : Base(doc), lookups_(lookups) {}
@@ -81,7 +83,11 @@ class CachingElement final : public Base {
   }
   void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
     changed();
-    Base::add_style(style, baseurl);
+    if (const litehtml::style* declarations = lookups_.declarations(style, baseurl, *this)) {
+      this->m_style.combine(*declarations);
+    } else {
+      Base::add_style(style, baseurl);
+    }
   }
   void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
     changed();
@@ -155,6 +161,28 @@ std::uint32_t WebStyleLookups::newRecord() {
   return number;
 }
 
+const litehtml::style* WebStyleLookups::declarations(const std::string& text,
+                                                     const std::string& baseurl,
+                                                     const litehtml::element& element) {
+  // A variable's value depends on the element.
+  for (std::size_t at = text.find('('); at != std::string::npos; at = text.find('(', at + 1)) {
+    if (at >= 3 && std::tolower(static_cast<unsigned char>(text[at - 1])) == 'r' &&
+        std::tolower(static_cast<unsigned char>(text[at - 2])) == 'a' &&
+        std::tolower(static_cast<unsigned char>(text[at - 3])) == 'v') {
+      return nullptr;
+    }
+  }
+  auto [it, added] = declarations_.try_emplace(&text);
+  Declarations& known = it->second;
+  if (added || known.text != text || known.baseurl != baseurl) {
+    known.text = text;
+    known.baseurl = baseurl;
+    known.style.clear();
+    known.style.add(text.c_str(), baseurl.c_str(), &element);
+  }
+  return &known.style;
+}
+
 void WebElementArena::release() {
   for (void* block : blocks_) std::free(block);
   blocks_.clear();
@@ -186,8 +214,9 @@ std::shared_ptr<litehtml::element> makeWebElement(const char* name,
                                                   WebStyleLookups& lookups,
                                                   WebElementArena& arena) {
   if (!name) return nullptr;
-  // The engine's own choice of kind by tag name; a list item's kind is the
-  // engine's alone.
+  // The engine's own choice of kind by tag name. The engine makes a list
+  // item itself (its kind is the engine's alone), and style sheets and
+  // scripts, which have no styles of their own.
   if (is(name, "br")) return make<litehtml::el_break>(doc, lookups, arena);
   if (is(name, "p")) return make<litehtml::el_para>(doc, lookups, arena);
   if (is(name, "img")) return make<litehtml::el_image>(doc, lookups, arena);
@@ -197,11 +226,11 @@ std::shared_ptr<litehtml::element> makeWebElement(const char* name,
   if (is(name, "title")) return make<litehtml::el_title>(doc, lookups, arena);
   if (is(name, "a")) return make<litehtml::el_anchor>(doc, lookups, arena);
   if (is(name, "tr")) return make<litehtml::el_tr>(doc, lookups, arena);
-  if (is(name, "style")) return make<litehtml::el_style>(doc, lookups, arena);
+  if (is(name, "style")) return nullptr;
   if (is(name, "base")) return make<litehtml::el_base>(doc, lookups, arena);
   if (is(name, "body")) return make<litehtml::el_body>(doc, lookups, arena);
   if (is(name, "div")) return make<litehtml::el_div>(doc, lookups, arena);
-  if (is(name, "script")) return make<litehtml::el_script>(doc, lookups, arena);
+  if (is(name, "script")) return nullptr;
   if (is(name, "font")) return make<litehtml::el_font>(doc, lookups, arena);
   if (is(name, "li")) return nullptr;
   return make<litehtml::html_tag>(doc, lookups, arena);

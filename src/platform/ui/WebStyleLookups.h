@@ -6,6 +6,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <litehtml/litehtml.h>
@@ -51,6 +52,13 @@ class WebStyleLookups {
   static constexpr std::uint8_t kNoName = 255;
   std::uint8_t nameId(const char* name);
 
+  // The declarations `text` of a rule of the page's style sheets, read once
+  // (for `element`, the first that asks): the engine reads them again for
+  // every element the rule matches. Null where they are to be read for each
+  // element (they name variables, whose values are the element's).
+  const litehtml::style* declarations(const std::string& text, const std::string& baseurl,
+                                      const litehtml::element& element);
+
  private:
   static constexpr std::uint32_t kBlock = 1024;
   struct Seen {
@@ -60,8 +68,15 @@ class WebStyleLookups {
   std::uint32_t epoch_ = 1;
   std::uint32_t records_ = 0;
   std::vector<std::unique_ptr<Answers[]>> blocks_;
+  struct Declarations {
+    std::string text;
+    std::string baseurl;
+    litehtml::style style;
+  };
   std::array<Seen, 64> seen_{};
   std::vector<std::string> names_;
+  // By the address of the rule's text, which lives as long as its sheet.
+  std::unordered_map<const std::string*, Declarations> declarations_;
 };
 
 // The memory a page's elements are made in: taken from the allocator in
