@@ -2162,6 +2162,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
         const ParseMemory memory(part.size());
         container_->document_ = litehtml::document::createFromString(part.c_str(), container_.get(),
                                                                      container_->context_.get());
+        container_->styleLookups_.parsed();
         return;
       }
     }
@@ -2171,6 +2172,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   const ParseMemory memory(text.size());
   container_->document_ = litehtml::document::createFromString(text.c_str(), container_.get(),
                                                                container_->context_.get());
+  container_->styleLookups_.parsed();
 }
 
 bool WebPage::hasRest() const {
@@ -2195,6 +2197,7 @@ void WebPage::parseRest() {
     noteWork(parses);
     c.document_ = litehtml::document::createFromString(c.whole_.c_str(), &c, c.context_.get());
   }
+  c.styleLookups_.parsed();
   c.open_.clear();
   c.open_.shrink_to_fit();
   std::string().swap(c.rest_);

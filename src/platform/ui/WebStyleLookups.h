@@ -58,6 +58,12 @@ class WebStyleLookups {
   // element (they name variables, whose values are the element's).
   const litehtml::style* declarations(const std::string& text, const std::string& baseurl,
                                       const litehtml::element& element);
+  // Gives back what was kept for a parse: the rules read (their elements
+  // are styled) and the answers.
+  void parsed() {
+    declarations_ = {};
+    changed();
+  }
 
  private:
   static constexpr std::uint32_t kBlock = 1024;
