@@ -2126,6 +2126,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   // class or id the page lacks are dropped first, the view's own included.
   // The names are the whole page's, so that a first part keeps the rules of
   // its rest.
+  const WebStyleLookups::Keeping keeping(container_->styleLookups_);
   container_->selectorNames_ = PageSelectorNames::scan(markup);
   auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
   container_->context_ = contextFor(container_->selectorNames_);
@@ -2162,7 +2163,6 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
         const ParseMemory memory(part.size());
         container_->document_ = litehtml::document::createFromString(part.c_str(), container_.get(),
                                                                      container_->context_.get());
-        container_->styleLookups_.parsed();
         return;
       }
     }
@@ -2172,7 +2172,6 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   const ParseMemory memory(text.size());
   container_->document_ = litehtml::document::createFromString(text.c_str(), container_.get(),
                                                                container_->context_.get());
-  container_->styleLookups_.parsed();
 }
 
 bool WebPage::hasRest() const {
@@ -2190,6 +2189,7 @@ void WebPage::parseRest() {
   if (c.open_.empty()) return;
   runParseHook(c.wholeLength_);
   const ParseMemory memory(c.rest_.size());
+  const WebStyleLookups::Keeping keeping(c.styleLookups_);
   if (!c.appendRest()) {
     base::logWarning("ui.web") << "page " << c.url_
                                << " does not go on as its first part ends: parsed whole";
@@ -2197,7 +2197,6 @@ void WebPage::parseRest() {
     noteWork(parses);
     c.document_ = litehtml::document::createFromString(c.whole_.c_str(), &c, c.context_.get());
   }
-  c.styleLookups_.parsed();
   c.open_.clear();
   c.open_.shrink_to_fit();
   std::string().swap(c.rest_);
@@ -2236,6 +2235,7 @@ double WebPage::layout(double width, double height) {
   container_->drawing_.reset();
   auto& doc = container_->document_;
   if (!doc) return width;
+  const WebStyleLookups::Keeping keeping(container_->styleLookups_);
   doc->media_changed();
   container_->fitToWidth();
   container_->applyFits(width);

@@ -45,7 +45,9 @@ class CachingElement final : public Base {
 
   const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
                                               const litehtml::tchar_t* def) const override {
-    if (!inherited || !name) return Base::get_style_property(name, inherited, def);
+    if (!inherited || !name || !lookups_.keeping()) {
+      return Base::get_style_property(name, inherited, def);
+    }
     answered_ = true;
     const std::uint8_t id = lookups_.nameId(name);
     if (id == WebStyleLookups::kNoName) return Base::get_style_property(name, true, def);
@@ -83,7 +85,9 @@ class CachingElement final : public Base {
   }
   void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
     changed();
-    if (const litehtml::style* declarations = lookups_.declarations(style, baseurl, *this)) {
+    const litehtml::style* declarations =
+        lookups_.keeping() ? lookups_.declarations(style, baseurl, *this) : nullptr;
+    if (declarations) {
       this->m_style.combine(*declarations);
     } else {
       Base::add_style(style, baseurl);

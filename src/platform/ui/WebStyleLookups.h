@@ -58,12 +58,25 @@ class WebStyleLookups {
   // element (they name variables, whose values are the element's).
   const litehtml::style* declarations(const std::string& text, const std::string& baseurl,
                                       const litehtml::element& element);
-  // Gives back what was kept for a parse: the rules read (their elements
-  // are styled) and the answers.
-  void parsed() {
-    declarations_ = {};
-    changed();
-  }
+  // Answers and rules are kept only while a parse or a layout runs, where
+  // the same are asked again and again; the memory goes back at its end
+  // (a page is drawn with the most memory it takes).
+  class Keeping {
+   public:
+    explicit Keeping(WebStyleLookups& lookups) : lookups_(lookups) { ++lookups_.keeping_; }
+    ~Keeping() {
+      if (--lookups_.keeping_ > 0) return;
+      lookups_.changed();
+      lookups_.blocks_.clear();
+      lookups_.declarations_ = {};
+    }
+    Keeping(const Keeping&) = delete;
+    Keeping& operator=(const Keeping&) = delete;
+
+   private:
+    WebStyleLookups& lookups_;
+  };
+  bool keeping() const { return keeping_ > 0; }
 
  private:
   static constexpr std::uint32_t kBlock = 1024;
@@ -73,6 +86,7 @@ class WebStyleLookups {
   };
   std::uint32_t epoch_ = 1;
   std::uint32_t records_ = 0;
+  int keeping_ = 0;
   std::vector<std::unique_ptr<Answers[]>> blocks_;
   struct Declarations {
     std::string text;

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/WebPage.h"
+#include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
@@ -412,6 +413,38 @@ TEST(WebPageDrawingTest, WordsAreDrawnInTheStylesTheirElementsHaveNow) {
   WebPage whole(longPage, "http://example.org/", {}, Size(320, 480));
   whole.layout(300, 480);
   EXPECT_EQ(differingPixels(drawPage(inParts, 480), drawPage(whole, 480)), 0);
+}
+
+// A rule's declarations are read once for the page, found by the address of
+// their text; text that changed in place (as a restyle's does) is read anew.
+TEST(WebStyleLookupsTest, DeclarationsAreReadAgainWhenTheirTextChanges) {
+  WebStyleLookups lookups;
+  const litehtml::html_tag element(nullptr);
+  std::string text = "color: red; margin: 1px 2px";
+  const std::string base = "http://example.org/";
+  const litehtml::style* read = lookups.declarations(text, base, element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("color"), "red");
+  EXPECT_STREQ(read->get_property("margin-left"), "2px");
+  EXPECT_EQ(lookups.declarations(text, base, element), read) << "read once";
+
+  text = "color: blue";
+  read = lookups.declarations(text, base, element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("color"), "blue");
+  EXPECT_EQ(read->get_property("margin-left"), nullptr);
+
+  text = "background-image: url(a.png)";
+  read = lookups.declarations(text, base, element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("background-image-baseurl"), base.c_str());
+  read = lookups.declarations(text, "http://example.com/", element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("background-image-baseurl"), "http://example.com/");
+
+  // A variable's value is the element's own: read for each element.
+  text = "width: var(--w)";
+  EXPECT_EQ(lookups.declarations(text, base, element), nullptr);
 }
 
 }  // namespace
