@@ -25,9 +25,10 @@ namespace ui {
 // asked in a row (a parse, a restyle), so an epoch gives them back.
 class WebStyleLookups {
  public:
-  // Answers to the inherited properties most asked of an element.
+  // Answers to the inherited properties asked of an element: a dozen, a
+  // few more of a table.
   struct Answers {
-    static constexpr std::uint8_t kKept = 8;
+    static constexpr std::uint8_t kKept = 16;
     std::uint8_t count = 0;
     std::array<std::uint8_t, kKept> ids{};
     std::array<const char*, kKept> values{};
