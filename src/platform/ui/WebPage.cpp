@@ -1059,10 +1059,8 @@ class WebPage::Container final : public litehtml::document_container {
   // Outlives the document, which reads its style sheet again on a change of
   // media.
   std::shared_ptr<litehtml::context> context_;
-  // Outlive the document's elements, which keep their style answers in the
-  // one and are made in the other.
+  // Outlives the document's elements, which keep their style answers here.
   WebStyleLookups styleLookups_;
-  WebElementArena elementArena_;
   litehtml::document::ptr document_;
   // A page parsed in two steps, until its rest is parsed: the elements open
   // at the end of the first part, the rest of the text, the whole text (for
@@ -2074,7 +2072,6 @@ class WebPage::Container final : public litehtml::document_container {
     boxWidths_.clear();
     drawing_.reset();
     document_.reset();
-    elementArena_.release();
   }
 
   void get_client_rect(litehtml::position& client) const override {
@@ -2084,7 +2081,7 @@ class WebPage::Container final : public litehtml::document_container {
   std::shared_ptr<litehtml::element> create_element(
       const litehtml::tchar_t* name, const litehtml::string_map&,
       const std::shared_ptr<litehtml::document>& doc) override {
-    return makeWebElement(name, doc, styleLookups_, elementArena_);
+    return makeWebElement(name, doc, styleLookups_);
   }
   void get_media_features(litehtml::media_features& media) const override {
     media.type = litehtml::media_type_screen;

@@ -1,11 +1,8 @@
 #include "platform/ui/WebStyleLookups.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <type_traits>
 
@@ -134,9 +131,8 @@ class CachingElement final : public Base {
 
 template <class Base>
 std::shared_ptr<litehtml::element> make(const std::shared_ptr<litehtml::document>& doc,
-                                        WebStyleLookups& lookups, WebElementArena& arena) {
-  return std::allocate_shared<CachingElement<Base>>(
-      std::pmr::polymorphic_allocator<CachingElement<Base>>(&arena), doc, lookups);
+                                        WebStyleLookups& lookups) {
+  return std::make_shared<CachingElement<Base>>(doc, lookups);
 }
 
 bool is(const char* name, const char* tag) {
@@ -187,57 +183,30 @@ const litehtml::style* WebStyleLookups::declarations(const std::string& text,
   return &known.style;
 }
 
-void WebElementArena::release() {
-  for (void* block : blocks_) std::free(block);
-  blocks_.clear();
-  next_ = end_ = nullptr;
-}
-
-void* WebElementArena::do_allocate(std::size_t bytes, std::size_t alignment) {
-  // Below the allocator's threshold for blocks of their own, so that blocks
-  // come from the heap a parse has made room in.
-  constexpr std::size_t kBlock = 96 * 1024;
-  auto at = reinterpret_cast<std::uintptr_t>(next_);
-  at = (at + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
-  if (next_ == nullptr || at + bytes > reinterpret_cast<std::uintptr_t>(end_)) {
-    const std::size_t size = std::max(kBlock, bytes + alignment);
-    void* block = std::malloc(size);
-    if (!block) throw std::bad_alloc();
-    blocks_.push_back(block);
-    next_ = static_cast<std::byte*>(block);
-    end_ = next_ + size;
-    at = reinterpret_cast<std::uintptr_t>(next_);
-    at = (at + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
-  }
-  next_ = reinterpret_cast<std::byte*>(at + bytes);
-  return reinterpret_cast<void*>(at);
-}
-
 std::shared_ptr<litehtml::element> makeWebElement(const char* name,
                                                   const std::shared_ptr<litehtml::document>& doc,
-                                                  WebStyleLookups& lookups,
-                                                  WebElementArena& arena) {
+                                                  WebStyleLookups& lookups) {
   if (!name) return nullptr;
   // The engine's own choice of kind by tag name. The engine makes a list
   // item itself (its kind is the engine's alone), and style sheets and
   // scripts, which have no styles of their own.
-  if (is(name, "br")) return make<litehtml::el_break>(doc, lookups, arena);
-  if (is(name, "p")) return make<litehtml::el_para>(doc, lookups, arena);
-  if (is(name, "img")) return make<litehtml::el_image>(doc, lookups, arena);
-  if (is(name, "table")) return make<litehtml::el_table>(doc, lookups, arena);
-  if (is(name, "td") || is(name, "th")) return make<litehtml::el_td>(doc, lookups, arena);
-  if (is(name, "link")) return make<litehtml::el_link>(doc, lookups, arena);
-  if (is(name, "title")) return make<litehtml::el_title>(doc, lookups, arena);
-  if (is(name, "a")) return make<litehtml::el_anchor>(doc, lookups, arena);
-  if (is(name, "tr")) return make<litehtml::el_tr>(doc, lookups, arena);
+  if (is(name, "br")) return make<litehtml::el_break>(doc, lookups);
+  if (is(name, "p")) return make<litehtml::el_para>(doc, lookups);
+  if (is(name, "img")) return make<litehtml::el_image>(doc, lookups);
+  if (is(name, "table")) return make<litehtml::el_table>(doc, lookups);
+  if (is(name, "td") || is(name, "th")) return make<litehtml::el_td>(doc, lookups);
+  if (is(name, "link")) return make<litehtml::el_link>(doc, lookups);
+  if (is(name, "title")) return make<litehtml::el_title>(doc, lookups);
+  if (is(name, "a")) return make<litehtml::el_anchor>(doc, lookups);
+  if (is(name, "tr")) return make<litehtml::el_tr>(doc, lookups);
   if (is(name, "style")) return nullptr;
-  if (is(name, "base")) return make<litehtml::el_base>(doc, lookups, arena);
-  if (is(name, "body")) return make<litehtml::el_body>(doc, lookups, arena);
-  if (is(name, "div")) return make<litehtml::el_div>(doc, lookups, arena);
+  if (is(name, "base")) return make<litehtml::el_base>(doc, lookups);
+  if (is(name, "body")) return make<litehtml::el_body>(doc, lookups);
+  if (is(name, "div")) return make<litehtml::el_div>(doc, lookups);
   if (is(name, "script")) return nullptr;
-  if (is(name, "font")) return make<litehtml::el_font>(doc, lookups, arena);
+  if (is(name, "font")) return make<litehtml::el_font>(doc, lookups);
   if (is(name, "li")) return nullptr;
-  return make<litehtml::html_tag>(doc, lookups, arena);
+  return make<litehtml::html_tag>(doc, lookups);
 }
 
 }  // namespace ui

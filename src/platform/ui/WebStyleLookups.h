@@ -1,10 +1,8 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,35 +94,9 @@ class WebStyleLookups {
   };
   std::array<Seen, 64> seen_{};
   std::vector<std::string> names_;
-  // By the address of the rule's text, which lives as long as its sheet.
+  // By the address of the rule's text, which its sheet keeps; the text is
+  // compared too, as another text (a restyle's) may come at its address.
   std::unordered_map<const std::string*, Declarations> declarations_;
-};
-
-// The memory a page's elements are made in: taken from the allocator in
-// blocks and handed out in order, never given back one by one (an element
-// lives as long as its document, but for a few). A megabyte of markup makes
-// some twenty thousand elements of over a kilobyte, which the allocator
-// otherwise cuts one by one from its free memory. Released whole once the
-// document and every element of it are gone.
-class WebElementArena final : public std::pmr::memory_resource {
- public:
-  WebElementArena() = default;
-  WebElementArena(const WebElementArena&) = delete;
-  WebElementArena& operator=(const WebElementArena&) = delete;
-  ~WebElementArena() override { release(); }
-
-  void release();
-
- private:
-  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-  void do_deallocate(void*, std::size_t, std::size_t) override {}
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
-    return this == &other;
-  }
-
-  std::vector<void*> blocks_;
-  std::byte* next_ = nullptr;
-  std::byte* end_ = nullptr;
 };
 
 // The element the engine makes for the tag `name`, of the same kind, keeping
@@ -133,6 +105,6 @@ class WebElementArena final : public std::pmr::memory_resource {
 // makes those itself.
 std::shared_ptr<litehtml::element> makeWebElement(const char* name,
                                                   const std::shared_ptr<litehtml::document>& doc,
-                                                  WebStyleLookups& lookups, WebElementArena& arena);
+                                                  WebStyleLookups& lookups);
 
 }  // namespace ui
