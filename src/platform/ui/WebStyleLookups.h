@@ -78,7 +78,8 @@ class WebStyleLookups {
   bool keeping() const { return keeping_ > 0; }
 
  private:
-  static constexpr std::uint32_t kBlock = 1024;
+  // Under the allocator's threshold for memory of its own from the system.
+  static constexpr std::uint32_t kBlock = 512;
   struct Seen {
     const char* at = nullptr;
     std::uint8_t id = kNoName;
