@@ -38,6 +38,7 @@
 #include "platform/gfx/TextWidthCache.h"
 #include "platform/ui/WebPageLimits.h"
 #include "platform/ui/WebResourceLoading.h"
+#include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
@@ -1066,6 +1067,8 @@ class WebPage::Container final : public litehtml::document_container {
   // Outlives the document, which reads its style sheet again on a change of
   // media.
   std::shared_ptr<litehtml::context> context_;
+  // Outlives the document's elements, which keep their style answers here.
+  WebStyleLookups styleLookups_;
   litehtml::document::ptr document_;
   // A page parsed in two steps, until its rest is parsed: the elements open
   // at the end of the first part, the rest of the text, the whole text (for
@@ -2004,6 +2007,7 @@ class WebPage::Container final : public litehtml::document_container {
     text += rest_;
     const std::size_t children = root->get_children_count();
     document_->append_children_from_utf8(*root, text.c_str());
+    styleLookups_.changed();
     if (root->get_children_count() != children + 1) {
       while (root->get_children_count() > children) {
         root->removeChild(root->get_child(static_cast<int>(root->get_children_count() - 1)));
@@ -2072,6 +2076,9 @@ class WebPage::Container final : public litehtml::document_container {
       if (after) own[i]->appendChild(after);
     }
     root->removeChild(added);
+    // The moved elements answered under the elements they were parsed in,
+    // which go now.
+    styleLookups_.changed();
     return true;
   }
   // Drops the document and what was found in it, before it is parsed anew.
@@ -2094,9 +2101,9 @@ class WebPage::Container final : public litehtml::document_container {
         litehtml::position(0, 0, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
   }
   std::shared_ptr<litehtml::element> create_element(
-      const litehtml::tchar_t*, const litehtml::string_map&,
-      const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
+      const litehtml::tchar_t* name, const litehtml::string_map&,
+      const std::shared_ptr<litehtml::document>& doc) override {
+    return makeWebElement(name, doc, styleLookups_);
   }
   void get_media_features(litehtml::media_features& media) const override {
     media.type = litehtml::media_type_screen;
@@ -2138,6 +2145,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   // class or id the page lacks are dropped first, the view's own included.
   // The names are the whole page's, so that a first part keeps the rules of
   // its rest.
+  const WebStyleLookups::Keeping keeping(container_->styleLookups_);
   container_->selectorNames_ = PageSelectorNames::scan(markup);
   auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
   container_->context_ = contextFor(container_->selectorNames_);
@@ -2200,6 +2208,7 @@ void WebPage::parseRest() {
   if (c.open_.empty()) return;
   runParseHook(c.wholeLength_);
   const ParseMemory memory(c.rest_.size());
+  const WebStyleLookups::Keeping keeping(c.styleLookups_);
   if (!c.appendRest()) {
     base::logWarning("ui.web") << "page " << c.url_
                                << " does not go on as its first part ends: parsed whole";
@@ -2245,6 +2254,7 @@ double WebPage::layout(double width, double height) {
   container_->drawing_.reset();
   auto& doc = container_->document_;
   if (!doc) return width;
+  const WebStyleLookups::Keeping keeping(container_->styleLookups_);
   doc->media_changed();
   container_->fitToWidth();
   container_->applyFits(width);

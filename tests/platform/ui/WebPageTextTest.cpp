@@ -1,3 +1,4 @@
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/WebPage.h"
+#include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
@@ -383,6 +385,98 @@ TEST(WebPageDrawingTest, ACaptionedTableKeepsItsRowsUnderItsCaption) {
     }
     EXPECT_LE(links[1].frame.maxY(), after->y);
   }
+}
+
+// Elements keep what they answered about inherited styles (colour, alignment)
+// for their words and children; a change of an element's styles makes them
+// answer anew. Each page below is drawn as a page made afresh in the same
+// state draws it.
+TEST(WebPageDrawingTest, WordsAreDrawnInTheStylesTheirElementsHaveNow) {
+  // A media rule recolours and realigns the page's boxes when the view is
+  // narrow: their styles are read again at each change of width.
+  std::string html =
+      "<html><head><style>.note { color: #0000ff } .wide { color: #00a000 }"
+      "@media (max-width: 250px) { .note { color: #ff0000; text-align: right }"
+      " body { color: #b000b0 } }</style></head><body style=\"margin:0\">";
+  for (int i = 0; i < 4; ++i) {
+    html += "<div class=note><p>Ribeira <b>Douro</b> <a href=\"x\">Porto " + std::to_string(i) +
+            "</a></p><ul><li>one <i>two</i></li></ul></div><p>plain <span class=wide>wide</span> "
+            "text</p><table><tr><td>cell <b>bold</b></td></tr></table>";
+  }
+  html += "</body></html>";
+  const auto pageAt = [&](double width) {
+    auto page =
+        std::make_unique<WebPage>(html, "http://example.org/", WebResources{}, Size(320, 480));
+    page->layout(width, 480);
+    return page;
+  };
+  WebPage page(html, "http://example.org/", {}, Size(320, 480));
+  for (const double width : {300.0, 200.0, 300.0, 220.0}) {
+    SCOPED_TRACE(width);
+    page.layout(width, 480);
+    const gfx::Image drawn = drawPage(page, 480);
+    EXPECT_EQ(differingPixels(drawn, drawPage(*pageAt(width), 480)), 0);
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const auto c = drawn.pixel(x, y);
+        red += c.r > 150 && c.g < 90 && c.b < 90 ? 1 : 0;
+      }
+    if (width <= 250) {
+      EXPECT_GT(red, 100) << "the notes are red in a narrow view";
+    } else {
+      EXPECT_EQ(red, 0) << "the notes are blue in a wide view";
+    }
+  }
+
+  // A page parsed in two steps: its rest is parsed under elements opened
+  // again, which go once the rest is moved into the page's own.
+  std::string longPage =
+      "<html><head><style>body { color: #00a000 } .in { color: #ff0000 }</style></head>"
+      "<body style=\"margin:0\"><div class=in><p>";
+  for (int i = 0; i < 300; ++i) longPage += "word" + std::to_string(i) + " <b>bold</b> ";
+  longPage += "</p></div></body></html>";
+  WebPage inParts(longPage, "http://example.org/", {}, Size(320, 480), 400, 1);
+  ASSERT_TRUE(inParts.hasRest());
+  inParts.layout(300, 480);
+  drawPage(inParts, 480);
+  inParts.parseRest();
+  inParts.layout(300, 480);
+  WebPage whole(longPage, "http://example.org/", {}, Size(320, 480));
+  whole.layout(300, 480);
+  EXPECT_EQ(differingPixels(drawPage(inParts, 480), drawPage(whole, 480)), 0);
+}
+
+// A rule's declarations are read once for the page, found by the address of
+// their text; text that changed in place (as a restyle's does) is read anew.
+TEST(WebStyleLookupsTest, DeclarationsAreReadAgainWhenTheirTextChanges) {
+  WebStyleLookups lookups;
+  const litehtml::html_tag element(nullptr);
+  std::string text = "color: red; margin: 1px 2px";
+  const std::string base = "http://example.org/";
+  const litehtml::style* read = lookups.declarations(text, base, element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("color"), "red");
+  EXPECT_STREQ(read->get_property("margin-left"), "2px");
+  EXPECT_EQ(lookups.declarations(text, base, element), read) << "read once";
+
+  text = "color: blue";
+  read = lookups.declarations(text, base, element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("color"), "blue");
+  EXPECT_EQ(read->get_property("margin-left"), nullptr);
+
+  text = "background-image: url(a.png)";
+  read = lookups.declarations(text, base, element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("background-image-baseurl"), base.c_str());
+  read = lookups.declarations(text, "http://example.com/", element);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(read->get_property("background-image-baseurl"), "http://example.com/");
+
+  // A variable's value is the element's own: read for each element.
+  text = "width: var(--w)";
+  EXPECT_EQ(lookups.declarations(text, base, element), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <litehtml/litehtml.h>
+
+namespace ui {
+
+// What the elements of one page share to answer inherited style lookups from
+// what they found before. The engine asks an element for an inherited
+// property by walking up to the root, building a string key at every level;
+// every word asks its element, which asks its own parent, and so on. An
+// element made here keeps the answers it gave, in a record of the page's
+// current epoch; a change of any element's styles or of the tree that may
+// alter an answer given starts a new epoch, which drops every record of the
+// page at once (the answers point into the styles of the elements they came
+// from). The records are memory the page needs only while answers are
+// asked in a row (a parse, a restyle), so an epoch gives them back.
+class WebStyleLookups {
+ public:
+  // Answers to the inherited properties asked of an element: a dozen, a
+  // few more of a table.
+  struct Answers {
+    static constexpr std::uint8_t kKept = 16;
+    std::uint8_t count = 0;
+    std::array<std::uint8_t, kKept> ids{};
+    std::array<const char*, kKept> values{};
+  };
+
+  std::uint32_t epoch() const { return epoch_; }
+  // Starts a new epoch, where any answer was kept in this one.
+  void changed() {
+    if (records_ == 0) return;
+    ++epoch_;
+    records_ = 0;
+    if (blocks_.size() > 1) blocks_.resize(1);
+  }
+  // A new empty record of this epoch, and the record of a number it gave.
+  std::uint32_t newRecord();
+  Answers& record(std::uint32_t number) { return blocks_[number / kBlock][number % kBlock]; }
+
+  // A small number for the property `name`, the same for every copy of the
+  // name in memory; kNoName once too many names were asked. The name is
+  // compared, not only its address: a name freed after its ask may have
+  // another in its place.
+  static constexpr std::uint8_t kNoName = 255;
+  std::uint8_t nameId(const char* name);
+
+  // The declarations `text` of a rule of the page's style sheets, read once
+  // (for `element`, the first that asks): the engine reads them again for
+  // every element the rule matches. Null where they are to be read for each
+  // element (they name variables, whose values are the element's).
+  const litehtml::style* declarations(const std::string& text, const std::string& baseurl,
+                                      const litehtml::element& element);
+  // Answers and rules are kept only while a parse or a layout runs, where
+  // the same are asked again and again; the memory goes back at its end
+  // (a page is drawn with the most memory it takes).
+  class Keeping {
+   public:
+    explicit Keeping(WebStyleLookups& lookups) : lookups_(lookups) { ++lookups_.keeping_; }
+    ~Keeping() {
+      if (--lookups_.keeping_ > 0) return;
+      lookups_.changed();
+      lookups_.blocks_.clear();
+      lookups_.declarations_ = {};
+    }
+    Keeping(const Keeping&) = delete;
+    Keeping& operator=(const Keeping&) = delete;
+
+   private:
+    WebStyleLookups& lookups_;
+  };
+  bool keeping() const { return keeping_ > 0; }
+
+ private:
+  // Under the allocator's threshold for memory of its own from the system.
+  static constexpr std::uint32_t kBlock = 512;
+  struct Seen {
+    const char* at = nullptr;
+    std::uint8_t id = kNoName;
+  };
+  std::uint32_t epoch_ = 1;
+  std::uint32_t records_ = 0;
+  int keeping_ = 0;
+  std::vector<std::unique_ptr<Answers[]>> blocks_;
+  struct Declarations {
+    std::string text;
+    std::string baseurl;
+    litehtml::style style;
+  };
+  std::array<Seen, 64> seen_{};
+  std::vector<std::string> names_;
+  // By the address of the rule's text, which its sheet keeps; the text is
+  // compared too, as another text (a restyle's) may come at its address.
+  std::unordered_map<const std::string*, Declarations> declarations_;
+};
+
+// The element the engine makes for the tag `name`, of the same kind, keeping
+// its inherited style answers in `lookups` (which must outlive the page's
+// elements). Null for tags whose kind only the engine can make; the engine
+// makes those itself.
+std::shared_ptr<litehtml::element> makeWebElement(const char* name,
+                                                  const std::shared_ptr<litehtml::document>& doc,
+                                                  WebStyleLookups& lookups);
+
+}  // namespace ui
