@@ -1396,6 +1396,7 @@ class WebPage::Container final : public litehtml::document_container {
                                   std::vector<double>& perNesting) {
     if (element.get_float() != litehtml::float_none && ++count.floats > limits_.maxFloats) {
       element.add_style("float: none !important", "");
+      styleLookups_.changed();
       element.parse_styles(true);
       ++count.sunk;
     } else if (element.get_float() == litehtml::float_right) {
@@ -1487,6 +1488,7 @@ class WebPage::Container final : public litehtml::document_container {
     if (limit >= perNesting.size()) return;
     litehtml::elements_vector flattened;
     flatten(root, 0, limit, false, flattened);
+    styleLookups_.changed();
     for (const auto& element : flattened) element->parse_styles(true);
     if (!flattened.empty() && !layoutWorkLogged_) {
       layoutWorkLogged_ = true;
@@ -1540,6 +1542,7 @@ class WebPage::Container final : public litehtml::document_container {
     declared.height = h;
     declaredSizes_.emplace(pictureURL(src, nullptr), declared);
     picture.add_style("height: auto", "");
+    styleLookups_.changed();
     picture.parse_styles(true);
   }
   // litehtml gives a box or a table the width its page sets even where that
@@ -1610,12 +1613,17 @@ class WebPage::Container final : public litehtml::document_container {
     element.parse_styles(true);
     for (const auto& child : childrenOf(element)) restyleTree(*child);
   }
-  static void setFontSize(litehtml::element& element, int px) {
+  // A style our code adds may replace a value kept as an answer (see
+  // WebStyleLookups), of an element the engine made itself too: the answers
+  // go before anything is asked again.
+  void setFontSize(litehtml::element& element, int px) {
     element.add_style("font-size: " + std::to_string(px) + "px !important", "");
+    styleLookups_.changed();
     restyleTree(element);
   }
-  static void setClipped(litehtml::element& element, bool on) {
+  void setClipped(litehtml::element& element, bool on) {
     element.add_style(on ? "overflow: hidden !important" : "overflow: visible !important", "");
+    styleLookups_.changed();
     element.parse_styles(true);
   }
   // The sizes found for this width put back (a change of media restyles
