@@ -1488,8 +1488,10 @@ class WebPage::Container final : public litehtml::document_container {
     if (limit >= perNesting.size()) return;
     litehtml::elements_vector flattened;
     flatten(root, 0, limit, false, flattened);
-    styleLookups_.changed();
-    for (const auto& element : flattened) element->parse_styles(true);
+    {
+      const WebStyleLookups::Paused paused(styleLookups_);
+      for (const auto& element : flattened) element->parse_styles(true);
+    }
     if (!flattened.empty() && !layoutWorkLogged_) {
       layoutWorkLogged_ = true;
       base::logWarning("ui.web") << "page " << url_

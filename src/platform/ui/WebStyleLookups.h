@@ -76,6 +76,23 @@ class WebStyleLookups {
     WebStyleLookups& lookups_;
   };
   bool keeping() const { return keeping_ > 0; }
+  // Nothing is kept meanwhile: elements restyled one by one each start a
+  // new epoch, and on a deep page every ancestor keeping a new record at
+  // every ask costs more than the walks it spares.
+  class Paused {
+   public:
+    explicit Paused(WebStyleLookups& lookups) : lookups_(lookups), was_(lookups.keeping_) {
+      lookups_.changed();
+      lookups_.keeping_ = 0;
+    }
+    ~Paused() { lookups_.keeping_ = was_; }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+
+   private:
+    WebStyleLookups& lookups_;
+    int was_;
+  };
 
  private:
   // Under the allocator's threshold for memory of its own from the system.
