@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,37 @@ class WebStyleLookups {
   // another in its place.
   static constexpr std::uint8_t kNoName = 255;
   std::uint8_t nameId(const char* name);
+  // The number of a name asked before, kNoName for any other: the names an
+  // element's style holds are never numbered by this.
+  std::uint8_t knownId(const std::string& name) const;
+  // How many names have numbers; a name asked for the first time gets the
+  // next.
+  std::uint8_t names() const { return static_cast<std::uint8_t>(names_.size()); }
+
+  // The values an element's own style holds for the names asked of elements
+  // so far (the first `names`), by their numbers: the element asks these
+  // again and again, a few dozen times for every time its styles change,
+  // mostly names its style lacks. Kept like the answers, while a parse or a
+  // layout runs.
+  struct OwnValues {
+    std::array<std::uint64_t, 4> has{};
+    std::uint8_t names = 0;
+    const char* const* values = nullptr;
+    // The value of the name numbered `id` (below `names`), null where the
+    // style has none.
+    const char* find(std::uint8_t id) const {
+      const std::uint64_t word = has[id / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+      if (!(word & bit)) return nullptr;
+      int rank = __builtin_popcountll(word & (bit - 1));
+      for (unsigned i = 0; i < id / 64; ++i) rank += __builtin_popcountll(has[i]);
+      return values[rank];
+    }
+  };
+  // Room for the values of a style with `count` properties of numbered
+  // names, gone when the lookups kept end; and the number of that time.
+  OwnValues& newOwnValues(std::size_t count, const char**& values);
+  std::uint32_t ownGeneration() const { return ownGeneration_; }
 
   // The declarations `text` of a rule of the page's style sheets, read once
   // (for `element`, the first that asks): the engine reads them again for
@@ -68,6 +100,7 @@ class WebStyleLookups {
       lookups_.changed();
       lookups_.blocks_.clear();
       lookups_.declarations_ = {};
+      lookups_.dropOwnValues();
     }
     Keeping(const Keeping&) = delete;
     Keeping& operator=(const Keeping&) = delete;
@@ -110,8 +143,25 @@ class WebStyleLookups {
     std::string baseurl;
     litehtml::style style;
   };
+  void dropOwnValues() {
+    if (ownBlocks_.empty()) return;
+    ++ownGeneration_;
+    ownBlocks_.clear();
+    ownUsed_ = 0;
+  }
   std::array<Seen, 64> seen_{};
   std::vector<std::string> names_;
+  // The numbers of the names, by a hash of the name; kNoName where free.
+  std::array<std::uint8_t, 512> byHash_ = [] {
+    std::array<std::uint8_t, 512> slots{};
+    slots.fill(kNoName);
+    return slots;
+  }();
+  // Room for OwnValues, in words of a pointer's size.
+  static constexpr std::size_t kOwnBlock = 8192;
+  std::vector<std::unique_ptr<std::byte[]>> ownBlocks_;
+  std::size_t ownUsed_ = 0;
+  std::uint32_t ownGeneration_ = 1;
   // By the address of the rule's text, which its sheet keeps; the text is
   // compared too, as another text (a restyle's) may come at its address.
   std::unordered_map<const std::string*, Declarations> declarations_;
