@@ -1,12 +1,16 @@
 #include "platform/ui/WebStyleLookups.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
@@ -266,12 +270,48 @@ bool is(const char* name, const char* tag) {
 
 namespace {
 
+// A hash of a property name from its length and its first and last bytes:
+// names that share a start (the border and margin ones) end apart.
 std::size_t hashOf(const char* text, std::size_t length) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  std::uint64_t first = 0, last = 0;
+  std::memcpy(&first, text, std::min<std::size_t>(length, 8));
+  if (length > 8) std::memcpy(&last, text + length - 8, 8);
+  const std::uint64_t mixed =
+      (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ length;
+  return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+}
+
+// The names the engine asks are the literals of its library: memory that no
+// one writes and that stays while the program runs, as the library is linked
+// in. A name found there needs no compare once its address is known.
+struct Range {
+  std::uintptr_t from;
+  std::uintptr_t to;
+};
+std::vector<Range> engineConstants() {
+  std::vector<Range> ranges;
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<const void*>(&litehtml::t_strcasecmp), &info) || !info.dli_fbase) {
+    return ranges;
   }
-  return hash;
+  struct Search {
+    const void* base;
+    std::vector<Range>* ranges;
+  } search{info.dli_fbase, &ranges};
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* data) {
+        auto& s = *static_cast<Search*>(data);
+        if (reinterpret_cast<const void*>(object->dlpi_addr) != s.base) return 0;
+        for (int i = 0; i < object->dlpi_phnum; ++i) {
+          const auto& header = object->dlpi_phdr[i];
+          if (header.p_type != PT_LOAD || (header.p_flags & PF_W)) continue;
+          const std::uintptr_t from = object->dlpi_addr + header.p_vaddr;
+          s.ranges->push_back({from, from + header.p_memsz});
+        }
+        return 1;
+      },
+      &search);
+  return ranges;
 }
 
 // The names are short: one pass, inline.
@@ -283,25 +323,41 @@ bool same(const char* a, const char* b) {
   return *a == *b;
 }
 
+bool isEngineConstant(const char* name) {
+  static const std::vector<Range> ranges = engineConstants();
+  const auto at = reinterpret_cast<std::uintptr_t>(name);
+  for (const Range& range : ranges) {
+    if (at >= range.from && at < range.to) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint8_t WebStyleLookups::nameId(const char* name) {
-  Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % seen_.size()];
-  if (seen.at == name && seen.id != kNoName && same(names_[seen.id].c_str(), name)) return seen.id;
+  Seen& seen =
+      seen_[(reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> (64 - kSeenBits)];
+  if (seen.at == name && seen.id != kNoName &&
+      (seen.constant || same(names_[seen.id].c_str(), name))) {
+    return seen.id;
+  }
   const std::size_t length = std::strlen(name);
   std::size_t slot = hashOf(name, length) % byHash_.size();
+  std::uint8_t id = kNoName;
   for (; byHash_[slot] != kNoName; slot = (slot + 1) % byHash_.size()) {
     const std::string& known = names_[byHash_[slot]];
     if (known.size() == length && std::memcmp(known.data(), name, length) == 0) {
-      seen = {name, byHash_[slot]};
-      return seen.id;
+      id = byHash_[slot];
+      break;
     }
   }
-  if (names_.size() >= kNoName) return kNoName;
-  const auto id = static_cast<std::uint8_t>(names_.size());
-  names_.emplace_back(name, length);
-  byHash_[slot] = id;
-  seen = {name, id};
+  if (id == kNoName) {
+    if (names_.size() >= kNoName) return kNoName;
+    id = static_cast<std::uint8_t>(names_.size());
+    names_.emplace_back(name, length);
+    byHash_[slot] = id;
+  }
+  seen = {name, id, isEngineConstant(name)};
   return id;
 }
 
@@ -318,7 +374,8 @@ WebStyleLookups::OwnValues& WebStyleLookups::newOwnValues(std::size_t count, con
   constexpr std::size_t kHead = (sizeof(OwnValues) + sizeof(void*) - 1) / sizeof(void*);
   const std::size_t words = kHead + count;
   if (ownBlocks_.empty() || ownUsed_ + words > kOwnBlock) {
-    ownBlocks_.push_back(std::make_unique<std::byte[]>(kOwnBlock * sizeof(void*)));
+    // Left unset: only what is handed out is written.
+    ownBlocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[kOwnBlock * sizeof(void*)]));
     ownUsed_ = 0;
   }
   std::byte* at = ownBlocks_.back().get() + ownUsed_ * sizeof(void*);

@@ -133,7 +133,10 @@ class WebStyleLookups {
   struct Seen {
     const char* at = nullptr;
     std::uint8_t id = kNoName;
+    // The name lies in memory that never changes.
+    bool constant = false;
   };
+  static constexpr int kSeenBits = 8;
   std::uint32_t epoch_ = 1;
   std::uint32_t records_ = 0;
   int keeping_ = 0;
@@ -149,7 +152,7 @@ class WebStyleLookups {
     ownBlocks_.clear();
     ownUsed_ = 0;
   }
-  std::array<Seen, 64> seen_{};
+  std::array<Seen, 1 << kSeenBits> seen_{};
   std::vector<std::string> names_;
   // The numbers of the names, by a hash of the name; kNoName where free.
   std::array<std::uint8_t, 512> byHash_ = [] {
