@@ -226,12 +226,14 @@ class CachingElement final : public Base {
     own.names = lookups_.names();
     for (std::size_t i = 0; i < count; ++i)
       own.has[ids[i] / 64] |= std::uint64_t{1} << (ids[i] % 64);
+    for (std::size_t w = 1; w < own.has.size(); ++w) {
+      own.before[w] = static_cast<std::uint8_t>(own.before[w - 1] +
+                                                WebStyleLookups::OwnValues::bitsIn(own.has[w - 1]));
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t id = ids[i];
-      const std::uint64_t word = own.has[id / 64];
-      int rank = __builtin_popcountll(word & ((std::uint64_t{1} << (id % 64)) - 1));
-      for (unsigned w = 0; w < id / 64; ++w) rank += __builtin_popcountll(own.has[w]);
-      kept[rank] = values[i];
+      const std::uint64_t below = own.has[id / 64] & ((std::uint64_t{1} << (id % 64)) - 1);
+      kept[own.before[id / 64] + WebStyleLookups::OwnValues::bitsIn(below)] = values[i];
     }
     own_ = &own;
     ownGeneration_ = lookups_.ownGeneration();

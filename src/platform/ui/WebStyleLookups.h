@@ -65,6 +65,8 @@ class WebStyleLookups {
   // layout runs.
   struct OwnValues {
     std::array<std::uint64_t, 4> has{};
+    // How many names the words before each hold.
+    std::array<std::uint8_t, 4> before{};
     std::uint8_t names = 0;
     const char* const* values = nullptr;
     // The value of the name numbered `id` (below `names`), null where the
@@ -73,9 +75,15 @@ class WebStyleLookups {
       const std::uint64_t word = has[id / 64];
       const std::uint64_t bit = std::uint64_t{1} << (id % 64);
       if (!(word & bit)) return nullptr;
-      int rank = __builtin_popcountll(word & (bit - 1));
-      for (unsigned i = 0; i < id / 64; ++i) rank += __builtin_popcountll(has[i]);
-      return values[rank];
+      return values[before[id / 64] + bitsIn(word & (bit - 1))];
+    }
+    // Inline: without the processor's own count (the build targets any
+    // x86-64), the compiler calls a library function for it.
+    static int bitsIn(std::uint64_t x) {
+      x = x - ((x >> 1) & 0x5555555555555555ull);
+      x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+      x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+      return static_cast<int>((x * 0x0101010101010101ull) >> 56);
     }
   };
   // Room for the values of a style with `count` properties of numbered
