@@ -47,8 +47,8 @@ class WebStyleLookups {
 
   // A small number for the property `name`, the same for every copy of the
   // name in memory; kNoName once too many names were asked. The name is
-  // compared, not only its address: a name freed after its ask may have
-  // another in its place.
+  // compared, not only its address (a name freed after its ask may have
+  // another in its place), unless it lies in the engine's read-only memory.
   static constexpr std::uint8_t kNoName = 255;
   std::uint8_t nameId(const char* name);
   // The number of a name asked before, kNoName for any other: the names an
@@ -87,7 +87,8 @@ class WebStyleLookups {
     }
   };
   // Room for the values of a style with `count` properties of numbered
-  // names, gone when the lookups kept end; and the number of that time.
+  // names, in `values`. It goes when the lookups kept end, which changes
+  // ownGeneration(): a table of another generation is made anew.
   OwnValues& newOwnValues(std::size_t count, const char**& values);
   std::uint32_t ownGeneration() const { return ownGeneration_; }
 
