@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,10 +47,50 @@ class WebStyleLookups {
 
   // A small number for the property `name`, the same for every copy of the
   // name in memory; kNoName once too many names were asked. The name is
-  // compared, not only its address: a name freed after its ask may have
-  // another in its place.
+  // compared, not only its address (a name freed after its ask may have
+  // another in its place), unless it lies in the engine's read-only memory.
   static constexpr std::uint8_t kNoName = 255;
   std::uint8_t nameId(const char* name);
+  // The number of a name asked before, kNoName for any other: the names an
+  // element's style holds are never numbered by this.
+  std::uint8_t knownId(const std::string& name) const;
+  // How many names have numbers; a name asked for the first time gets the
+  // next.
+  std::uint8_t names() const { return static_cast<std::uint8_t>(names_.size()); }
+
+  // The values an element's own style holds for the names asked of elements
+  // so far (the first `names`), by their numbers: the element asks these
+  // again and again, a few dozen times for every time its styles change,
+  // mostly names its style lacks. Kept like the answers, while a parse or a
+  // layout runs.
+  struct OwnValues {
+    std::array<std::uint64_t, 4> has{};
+    // How many names the words before each hold.
+    std::array<std::uint8_t, 4> before{};
+    std::uint8_t names = 0;
+    const char* const* values = nullptr;
+    // The value of the name numbered `id` (below `names`), null where the
+    // style has none.
+    const char* find(std::uint8_t id) const {
+      const std::uint64_t word = has[id / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+      if (!(word & bit)) return nullptr;
+      return values[before[id / 64] + bitsIn(word & (bit - 1))];
+    }
+    // Inline: without the processor's own count (the build targets any
+    // x86-64), the compiler calls a library function for it.
+    static int bitsIn(std::uint64_t x) {
+      x = x - ((x >> 1) & 0x5555555555555555ull);
+      x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+      x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+      return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+    }
+  };
+  // Room for the values of a style with `count` properties of numbered
+  // names, in `values`. It goes when the lookups kept end, which changes
+  // ownGeneration(): a table of another generation is made anew.
+  OwnValues& newOwnValues(std::size_t count, const char**& values);
+  std::uint32_t ownGeneration() const { return ownGeneration_; }
 
   // The declarations `text` of a rule of the page's style sheets, read once
   // (for `element`, the first that asks): the engine reads them again for
@@ -68,6 +109,7 @@ class WebStyleLookups {
       lookups_.changed();
       lookups_.blocks_.clear();
       lookups_.declarations_ = {};
+      lookups_.dropOwnValues();
     }
     Keeping(const Keeping&) = delete;
     Keeping& operator=(const Keeping&) = delete;
@@ -100,7 +142,10 @@ class WebStyleLookups {
   struct Seen {
     const char* at = nullptr;
     std::uint8_t id = kNoName;
+    // The name lies in memory that never changes.
+    bool constant = false;
   };
+  static constexpr int kSeenBits = 8;
   std::uint32_t epoch_ = 1;
   std::uint32_t records_ = 0;
   int keeping_ = 0;
@@ -110,8 +155,25 @@ class WebStyleLookups {
     std::string baseurl;
     litehtml::style style;
   };
-  std::array<Seen, 64> seen_{};
+  void dropOwnValues() {
+    if (ownBlocks_.empty()) return;
+    ++ownGeneration_;
+    ownBlocks_.clear();
+    ownUsed_ = 0;
+  }
+  std::array<Seen, 1 << kSeenBits> seen_{};
   std::vector<std::string> names_;
+  // The numbers of the names, by a hash of the name; kNoName where free.
+  std::array<std::uint8_t, 512> byHash_ = [] {
+    std::array<std::uint8_t, 512> slots{};
+    slots.fill(kNoName);
+    return slots;
+  }();
+  // Room for OwnValues, in words of a pointer's size.
+  static constexpr std::size_t kOwnBlock = 8192;
+  std::vector<std::unique_ptr<std::byte[]>> ownBlocks_;
+  std::size_t ownUsed_ = 0;
+  std::uint32_t ownGeneration_ = 1;
   // By the address of the rule's text, which its sheet keeps; the text is
   // compared too, as another text (a restyle's) may come at its address.
   std::unordered_map<const std::string*, Declarations> declarations_;
