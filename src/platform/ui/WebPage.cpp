@@ -1611,9 +1611,13 @@ class WebPage::Container final : public litehtml::document_container {
   }
   // The engine styles an element's children only when the page is parsed:
   // a changed size reaches the text inside through each one restyled.
-  static void restyleTree(litehtml::element& element) {
+  void restyleTree(litehtml::element& element) {
+    const WebStyleLookups::RestylingTree restyling(styleLookups_);
+    restyleEach(element);
+  }
+  static void restyleEach(litehtml::element& element) {
     element.parse_styles(true);
-    for (const auto& child : childrenOf(element)) restyleTree(*child);
+    for (const auto& child : childrenOf(element)) restyleEach(*child);
   }
   // A style our code adds may replace a value kept as an answer (see
   // WebStyleLookups), of an element the engine made itself too: the answers

@@ -109,7 +109,10 @@ class CachingElement final : public Base {
   // The engine reads the element's "style" attribute into its style first,
   // then sets the font: its lookups till then are of a style being read.
   void parse_styles(bool is_reparse) override {
-    changed();
+    // Restyled in tree order, only answers of this epoch that this element
+    // gave itself can point into the styles it reads again.
+    own_ = nullptr;
+    if (!lookups_.restylingTree() || epoch_ == lookups_.epoch()) changed();
     styling_ = true;
     Base::parse_styles(is_reparse);
     styling_ = false;

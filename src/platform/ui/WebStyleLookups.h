@@ -118,6 +118,23 @@ class WebStyleLookups {
     WebStyleLookups& lookups_;
   };
   bool keeping() const { return keeping_ > 0; }
+  // Set while a subtree is restyled in tree order, each element after its
+  // ancestors: an element restyled then has given no answer since they were
+  // (its descendants ask only after it), so the answers others kept stay
+  // good, and its descendants find their ancestors' answers kept.
+  class RestylingTree {
+   public:
+    explicit RestylingTree(WebStyleLookups& lookups) : lookups_(lookups) {
+      ++lookups_.restylingTree_;
+    }
+    ~RestylingTree() { --lookups_.restylingTree_; }
+    RestylingTree(const RestylingTree&) = delete;
+    RestylingTree& operator=(const RestylingTree&) = delete;
+
+   private:
+    WebStyleLookups& lookups_;
+  };
+  bool restylingTree() const { return restylingTree_ > 0; }
   // Nothing is kept meanwhile: elements restyled one by one each start a
   // new epoch, and on a deep page every ancestor keeping a new record at
   // every ask costs more than the walks it spares.
@@ -149,6 +166,7 @@ class WebStyleLookups {
   std::uint32_t epoch_ = 1;
   std::uint32_t records_ = 0;
   int keeping_ = 0;
+  int restylingTree_ = 0;
   std::vector<std::unique_ptr<Answers[]>> blocks_;
   struct Declarations {
     std::string text;
