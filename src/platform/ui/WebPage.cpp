@@ -40,6 +40,7 @@
 #include "platform/ui/WebResourceLoading.h"
 #include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
+#include "platform/ui/WebWordWidths.h"
 
 namespace ui {
 
@@ -1171,7 +1172,11 @@ class WebPage::Container final : public litehtml::document_container {
         on_space);
   }
 
+  // Fonts by handle less one: a handle names its font for the page's life.
   std::vector<PageFont> fonts_;
+  // The widths of the page's words by font handle, before the process's
+  // cache.
+  WebWordWidths wordWidths_;
 
   const PageFont* fontFor(litehtml::uint_ptr handle) const {
     return handle >= 1 && handle <= fonts_.size() ? &fonts_[handle - 1] : nullptr;
@@ -1221,8 +1226,16 @@ class WebPage::Container final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
     const PageFont* entry = fontFor(handle);
     if (!entry || !text) return 0;
-    return static_cast<int>(std::lround(
-        gfx::TextWidthCache::shared().width(text, entry->font, entry->scaled || fitting_)));
+    const bool scaled = entry->scaled || fitting_;
+    if (handle > UINT32_MAX >> 1) {
+      return static_cast<int>(
+          std::lround(gfx::TextWidthCache::shared().width(text, entry->font, scaled)));
+    }
+    return wordWidths_.width(
+        text, static_cast<std::uint32_t>(handle), scaled, [&](std::string_view word) {
+          return static_cast<int>(
+              std::lround(gfx::TextWidthCache::shared().width(word, entry->font, scaled)));
+        });
   }
   // The engine draws only while the drawing is recorded; replay() paints it.
   void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
@@ -2352,6 +2365,16 @@ void WebPage::collectLinks(std::vector<Link>* links,
     if (frame.isEmpty()) frame = rectOf(el->get_placement());
     links->push_back({trim(text), url, frame});
   });
+}
+
+void WebPage::forEachWordWidthForTesting(
+    const std::function<void(const gfx::UIFont& font, bool scaled, std::string_view word,
+                             int width)>& visit) const {
+  container_->wordWidths_.forEach(
+      [&](std::uint32_t handle, bool scaled, std::string_view word, int width) {
+        if (const PageFont* font = container_->fontFor(handle))
+          visit(font->font, scaled, word, width);
+      });
 }
 
 std::vector<WebPage::Link> WebPage::links() const {
