@@ -40,6 +40,7 @@
 #include "platform/ui/WebResourceLoading.h"
 #include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
+#include "platform/ui/WebTextSplitting.h"
 #include "platform/ui/WebWordWidths.h"
 
 namespace ui {
@@ -1160,19 +1161,27 @@ class WebPage::Container final : public litehtml::document_container {
   // what a first recording draws, about.
   std::size_t parsedWords_ = 0;
   std::size_t parsedWordBytes_ = 0;
+  // The text of the word being handed to the engine.
+  std::string splitWord_;
   void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                   const std::function<void(const litehtml::tchar_t*)>& on_space) override {
+    if (!text) return;
+    const auto word = [&](const char* part) {
+      ++parsedWords_;
+      parsedWordBytes_ += splitWord_.size();
+      on_word(part);
+    };
+    if (splitPageText(text, splitWord_, word, on_space)) return;
     litehtml::document_container::split_text(
         text,
-        [&](const litehtml::tchar_t* word) {
+        [&](const char* part) {
           ++parsedWords_;
-          parsedWordBytes_ += std::strlen(word);
-          on_word(word);
+          parsedWordBytes_ += std::strlen(part);
+          on_word(part);
         },
         on_space);
   }
 
-  // Fonts by handle less one: a handle names its font for the page's life.
   std::vector<PageFont> fonts_;
   // The widths of the page's words by font handle, before the process's
   // cache.
