@@ -1182,6 +1182,8 @@ class WebPage::Container final : public litehtml::document_container {
         on_space);
   }
 
+  // Fonts by handle less one, only ever added to: a handle names one font
+  // for the page's life, so a width kept by handle never goes stale.
   std::vector<PageFont> fonts_;
   // The widths of the page's words by font handle, before the process's
   // cache.
