@@ -1,6 +1,7 @@
 #include "platform/gfx/TextLayout.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -352,6 +353,20 @@ struct ScaledFace {
   ScaledFont primary;
   std::map<PangoFont*, std::optional<ScaledFont>> fallbacks;
   PangoLanguage* language = nullptr;
+  // Which characters below kKnownCharacters the first font has, found once
+  // each: asking the font costs as much as shaping a short word.
+  static constexpr gunichar kKnownCharacters = 0x250;
+  std::bitset<kKnownCharacters> known;
+  std::bitset<kKnownCharacters> has;
+
+  bool hasCharacter(gunichar c) {
+    if (c >= kKnownCharacters) return pango_font_has_char(font, c);
+    if (!known[c]) {
+      known[c] = true;
+      has[c] = pango_font_has_char(font, c) != FALSE;
+    }
+    return has[c];
+  }
 };
 
 // Family as Pango is asked for it, and face.
@@ -462,7 +477,7 @@ ScaledFace* scaledFaceFor(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
 // where that has it, else the first of its fallbacks that has it (as Pango
 // itemizes a text); null when none does or that one is not measured here.
 ScaledFont* fontForCharacter(ScaledFace& face, gunichar c) ORV_REQUIRES(pangoMutex()) {
-  if (pango_font_has_char(face.font, c)) return &face.primary;
+  if (face.hasCharacter(c)) return &face.primary;
   PangoFont* fallback = pango_fontset_get_font(face.fontset, c);
   if (!fallback) return nullptr;
   if (fallback == face.font || !pango_font_has_char(fallback, c)) {
@@ -596,8 +611,7 @@ std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font)
     ScaledFont* in = nullptr;
     if (g_unichar_isgraph(c)) {
       in = fontForCharacter(*face, c);
-    } else if (runs.empty() ? pango_font_has_char(face->font, c)
-                            : runs.back().second == &face->primary) {
+    } else if (runs.empty() ? face->hasCharacter(c) : runs.back().second == &face->primary) {
       in = &face->primary;
     }
     if (!in) return std::nullopt;

@@ -40,6 +40,8 @@
 #include "platform/ui/WebResourceLoading.h"
 #include "platform/ui/WebStyleLookups.h"
 #include "platform/ui/WebStyleSheetPruning.h"
+#include "platform/ui/WebTextSplitting.h"
+#include "platform/ui/WebWordWidths.h"
 
 namespace ui {
 
@@ -1159,19 +1161,33 @@ class WebPage::Container final : public litehtml::document_container {
   // what a first recording draws, about.
   std::size_t parsedWords_ = 0;
   std::size_t parsedWordBytes_ = 0;
+  // The text of the word being handed to the engine.
+  std::string splitWord_;
   void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                   const std::function<void(const litehtml::tchar_t*)>& on_space) override {
+    if (!text) return;
+    const auto word = [&](const char* part) {
+      ++parsedWords_;
+      parsedWordBytes_ += splitWord_.size();
+      on_word(part);
+    };
+    if (splitPageText(text, splitWord_, word, on_space)) return;
     litehtml::document_container::split_text(
         text,
-        [&](const litehtml::tchar_t* word) {
+        [&](const char* part) {
           ++parsedWords_;
-          parsedWordBytes_ += std::strlen(word);
-          on_word(word);
+          parsedWordBytes_ += std::strlen(part);
+          on_word(part);
         },
         on_space);
   }
 
+  // Fonts by handle less one, only ever added to: a handle names one font
+  // for the page's life, so a width kept by handle never goes stale.
   std::vector<PageFont> fonts_;
+  // The widths of the page's words by font handle, before the process's
+  // cache.
+  WebWordWidths wordWidths_;
 
   const PageFont* fontFor(litehtml::uint_ptr handle) const {
     return handle >= 1 && handle <= fonts_.size() ? &fonts_[handle - 1] : nullptr;
@@ -1221,8 +1237,16 @@ class WebPage::Container final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
     const PageFont* entry = fontFor(handle);
     if (!entry || !text) return 0;
-    return static_cast<int>(std::lround(
-        gfx::TextWidthCache::shared().width(text, entry->font, entry->scaled || fitting_)));
+    const bool scaled = entry->scaled || fitting_;
+    if (handle > UINT32_MAX >> 1) {
+      return static_cast<int>(
+          std::lround(gfx::TextWidthCache::shared().width(text, entry->font, scaled)));
+    }
+    return wordWidths_.width(
+        text, static_cast<std::uint32_t>(handle), scaled, [&](std::string_view word) {
+          return static_cast<int>(
+              std::lround(gfx::TextWidthCache::shared().width(word, entry->font, scaled)));
+        });
   }
   // The engine draws only while the drawing is recorded; replay() paints it.
   void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
@@ -2356,6 +2380,16 @@ void WebPage::collectLinks(std::vector<Link>* links,
     if (frame.isEmpty()) frame = rectOf(el->get_placement());
     links->push_back({trim(text), url, frame});
   });
+}
+
+void WebPage::forEachWordWidthForTesting(
+    const std::function<void(const gfx::UIFont& font, bool scaled, std::string_view word,
+                             int width)>& visit) const {
+  container_->wordWidths_.forEach(
+      [&](std::uint32_t handle, bool scaled, std::string_view word, int width) {
+        if (const PageFont* font = container_->fontFor(handle))
+          visit(font->font, scaled, word, width);
+      });
 }
 
 std::vector<WebPage::Link> WebPage::links() const {

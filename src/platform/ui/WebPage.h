@@ -19,7 +19,8 @@
 
 namespace gfx {
 class GraphicsContext;
-}
+struct UIFont;
+}  // namespace gfx
 
 namespace ui {
 
@@ -130,6 +131,13 @@ class WebPage {
   // null), added to what the vectors hold.
   void collectLinks(std::vector<Link>* links,
                     std::vector<std::pair<Rect, std::string>>* areas) const;
+
+  // Each word width the page keeps, with the font it was measured in and
+  // whether it was asked as a size the page was drawn smaller in (for
+  // tests).
+  void forEachWordWidthForTesting(
+      const std::function<void(const gfx::UIFont& font, bool scaled, std::string_view word,
+                               int width)>& visit) const;
 
  private:
   class Container;

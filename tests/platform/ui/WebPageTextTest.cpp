@@ -1,7 +1,9 @@
+#include <cmath>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -347,6 +349,42 @@ TEST(WebPageDrawingTest, ATableDrawnSmallerIsMeasuredWithoutMakingItsSizes) {
     EXPECT_LE(links[i].frame.maxX(), 320) << links[i].text;
     EXPECT_LT(links[i].frame.height, links[0].frame.height) << links[i].text << " drawn smaller";
   }
+}
+
+// The page keeps the width of each word it measured by its font: every width
+// kept is the one the font system gives the word in that font, for the
+// page's own sizes and for those of a wide table drawn smaller.
+TEST(WebPageDrawingTest, EveryWordWidthThePageKeepsIsItsFontsWidth) {
+  std::string row;
+  for (int i = 0; i < 9; ++i) {
+    row += "<td style=\"white-space: nowrap\"><b>Col " + std::to_string(i) +
+           "</b> <i>wide</i> <code>x" + std::to_string(i) + "</code></td>";
+  }
+  const std::string html =
+      "<html><body style=\"font-family: Liberation Serif; font-size: 19px\">"
+      "<p>Pra\xc3\xa7"
+      "a da Ribeira, <b>Porto</b> &mdash; <i>Douro</i> "
+      "<span style=\"font-family: sans-serif\">Cais</span></p><table><tr>" +
+      row + "</tr></table><h2>After the table</h2><p>Porto again</p></body></html>";
+  WebPage page(html, "http://example.org/", {}, Size(320, 480));
+  EXPECT_EQ(page.layout(320, 480), 320);
+  // Laid out again: the words are asked again, and answered from the page.
+  EXPECT_EQ(page.layout(320, 480), 320);
+  std::size_t kept = 0, scaled = 0;
+  std::set<std::tuple<std::string, int, double>> fonts;
+  page.forEachWordWidthForTesting(
+      [&](const gfx::UIFont& font, bool asScaled, std::string_view word, int width) {
+        ++kept;
+        scaled += asScaled ? 1 : 0;
+        fonts.emplace(font.family, static_cast<int>(font.face), font.size);
+        gfx::TextStyle style;
+        style.font = font;
+        EXPECT_EQ(width, std::lround(gfx::measureText(word, style).width))
+            << "\"" << word << "\" in " << font.family << " " << font.size;
+      });
+  EXPECT_GT(kept, 40u);
+  EXPECT_GT(scaled, 10u) << "the table is drawn smaller";
+  EXPECT_GT(fonts.size(), 5u);
 }
 
 // A table with a caption keeps its rows where they were when the page is
