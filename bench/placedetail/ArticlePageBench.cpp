@@ -33,6 +33,11 @@
 //                     program run again with --article-page-open) that opens
 //                     the page and draws it (its VmHWM); baseline_mb the
 //                     same process set up without opening it
+//   BM_PagePicture/W/H
+//                     a W x H JPEG fetched for a page and decoded for a
+//                     phone's screen (at most 1136 pixels wide), as the web
+//                     view's fetch threads do: the page's 1600 x 400
+//                     panorama and a 12-megapixel camera photo
 //   BM_FirstArticleAfterStart
 //                     the page opened by a fresh process (as BM_PeakMemory's)
 //                     that opened nothing before: first_screen_ms and
@@ -78,10 +83,12 @@
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/WebPage.h"
+#include "platform/ui/WebResourceLoading.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/UITesting.h"
 #include "renderer/renderer_entry.h"
@@ -413,6 +420,47 @@ void BM_Floor(benchmark::State& state) {
   state.counters["page_kb"] = static_cast<double>(setting().page.html.size()) / 1024;
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A photo-like JPEG of `width` x `height`: smooth gradients with a block of
+// colour and some grain, at the quality cameras and wikis write.
+std::string photoJpeg(int width, int height) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(height) * 4);
+  std::uint32_t grain = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(x)) *
+                                4];
+      grain = grain * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(grain >> 28);
+      const bool block = x > width / 3 && x < width / 2 && y > height / 4 && y < height / 2;
+      p[0] = static_cast<std::uint8_t>(block ? 200 : (x * 255 / width + noise) & 0xff);
+      p[1] = static_cast<std::uint8_t>(block ? 40 : (y * 255 / height + noise) & 0xff);
+      p[2] = static_cast<std::uint8_t>((x + y) % 96 + noise);
+      p[3] = 255;
+    }
+  }
+  const gfx::Image image =
+      gfx::Image::fromPixels(width, height, width * 4, gfx::PixelLayout::RGBA, pixels.data());
+  const auto bytes = gfx::encodeJpeg(image, 0.85);
+  return bytes ? *bytes : std::string();
+}
+
+void BM_PagePicture(benchmark::State& state) {
+  const std::string bytes =
+      photoJpeg(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  // The phone's longer side, 568 points, at two pixels a point.
+  constexpr double kMaxPixelWidth = kPhoneHeight * 2;
+  double width = 0;
+  for (auto _ : state) {
+    const gfx::Image picture = ui::decodePagePicture(bytes, kMaxPixelWidth);
+    width = picture.width();
+    benchmark::DoNotOptimize(picture);
+  }
+  state.counters["pixel_width"] = width;
+}
+BENCHMARK(BM_PagePicture)->Args({1600, 400})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 // What this program run again with `flag` (a fresh process) reports of
 // its open: its peak resident set, as the child reads it (VmHWM: a spawned

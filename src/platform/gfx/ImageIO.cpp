@@ -126,9 +126,11 @@ int jpegExifOrientation(std::string_view bytes) {
   return code;
 }
 
-// Converts decoded rows to straight RGBA; false on a libjpeg error.
+// Converts decoded rows to straight RGBA; false on a libjpeg error. The
+// picture is decoded at `eighths` / 8 of its size (libjpeg scales it while it
+// undoes the compression, at a fraction of the cost of decoding it whole).
 bool decodeJpegPixels(std::string_view bytes, int& width, int& height,
-                      std::vector<std::uint8_t>& rgba, std::string& error) {
+                      std::vector<std::uint8_t>& rgba, std::string& error, int eighths = 8) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
   std::vector<std::uint8_t> row;
@@ -159,6 +161,8 @@ bool decodeJpegPixels(std::string_view bytes, int& width, int& height,
   cinfo.progress = &progress.mgr;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  cinfo.scale_num = static_cast<unsigned>(std::clamp(eighths, 1, 8));
+  cinfo.scale_denom = 8;
   jpeg_start_decompress(&cinfo);
   width = static_cast<int>(cinfo.output_width);
   height = static_cast<int>(cinfo.output_height);
@@ -578,7 +582,9 @@ Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels
     case ImageFormat::Unknown:
       break;
   }
-  if (width > 0 && height > 0 && width * height > maxPixels) {
+  // Divided, not multiplied: a PNG header may state sizes whose product is
+  // past any integer.
+  if (width > 0 && height > 0 && width > maxPixels / height) {
     base::logError(kImageIOLog) << "image of " << width << "x" << height
                                 << " is above the limit of " << maxPixels << " pixels";
     return {};
@@ -622,6 +628,34 @@ Image decodeJpeg(std::string_view bytes, double scale) {
   }
   return imageFromStraightRgba(w, h, rgba, true, scale,
                                orientationFromExif(jpegExifOrientation(bytes)));
+}
+
+Image decodeImageForWidth(std::string_view bytes, std::int64_t maxPixels, double shownPixelWidth) {
+  unsigned w = 0, h = 0;
+  if (sniffImageFormat(bytes) != ImageFormat::Jpeg || shownPixelWidth < 1 ||
+      !readJpegSize(bytes, w, h) || w == 0 || h == 0 || w > maxPixels / h) {
+    return decodeImageWithinPixelLimit(bytes, maxPixels);
+  }
+  const ImageOrientation orientation = orientationFromExif(jpegExifOrientation(bytes));
+  const bool transposed =
+      orientation == ImageOrientation::Left || orientation == ImageOrientation::LeftMirrored ||
+      orientation == ImageOrientation::Right || orientation == ImageOrientation::RightMirrored;
+  const double across = transposed ? h : w;
+  // The fewest eighths whose width (libjpeg rounds it up) still reaches the
+  // width shown.
+  int eighths = 1;
+  while (eighths < 8 && std::ceil(across * eighths / 8) < shownPixelWidth) ++eighths;
+  if (eighths == 8) return decodeImage(bytes);
+  int dw = 0, dh = 0;
+  std::vector<std::uint8_t> rgba;
+  std::string error;
+  if (!decodeJpegPixels(bytes, dw, dh, rgba, error, eighths)) {
+    base::logError(kImageIOLog) << "JPEG decode failed: " << error;
+    return {};
+  }
+  // As many points as the whole picture has pixels across.
+  const double scale = static_cast<double>(transposed ? dh : dw) / across;
+  return imageFromStraightRgba(dw, dh, rgba, true, scale, orientation);
 }
 
 Image readImageFile(const std::string& path, double scale) {

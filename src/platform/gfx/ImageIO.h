@@ -28,6 +28,12 @@ Image readImageFile(const std::string& path, double scale = 1);
 // read from the header before decoding); a larger one yields nothing, with
 // a logged line, and is not decoded.
 Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels, double scale = 1);
+// decodeImageWithinPixelLimit() of a picture to be shown at most
+// `shownPixelWidth` pixels wide (its orientation applied). A JPEG wider than
+// that is decoded at the least of libjpeg's reduced sizes (n/8 of its own)
+// that is still that wide, with a scale that keeps its width in points the
+// whole picture's width in pixels; other pictures are decoded whole.
+Image decodeImageForWidth(std::string_view bytes, std::int64_t maxPixels, double shownPixelWidth);
 // The largest picture taken from outside the program (downloads, files of
 // the photo library): 40 megapixels.
 inline constexpr std::int64_t kMaxOutsidePicturePixels = 40LL * 1000 * 1000;

@@ -471,13 +471,15 @@ Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {
   // blocks of pixel memory would otherwise keep their pages while no other
   // picture of their size comes.
   const gfx::PixelPagesNotKept oneUse;
-  Image picture = gfx::decodeImageWithinPixelLimit(bytes, WebView::kMaxImagePixels);
+  // A JPEG much wider than it can be shown comes out of its decoder already
+  // smaller, so that far fewer pixels are decoded and scaled.
+  Image picture = gfx::decodeImageForWidth(bytes, WebView::kMaxImagePixels, maxPixelWidth);
   const Size points = picture.size();
   if (picture.isNull() || maxPixelWidth < 1 || points.width <= maxPixelWidth) return picture;
   const Size pixels(std::floor(maxPixelWidth),
                     std::max(1.0, std::round(points.height * maxPixelWidth / points.width)));
   Image smaller =
-      gfx::resizedImageInterpolationQuality(picture, pixels, gfx::InterpolationQuality::High);
+      gfx::resizedImageInterpolationQuality(picture, pixels, gfx::InterpolationQuality::Medium);
   if (smaller.isNull()) return picture;
   return smaller.withScaleAndOrientation(smaller.width() / points.width, smaller.orientation());
 }

@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const gfx::Image img = gfx::decodeImage(bytes);
   if (!img.isNull() && (img.width() <= 0 || img.height() <= 0)) __builtin_trap();
+  // A JPEG decoded at a reduced size, as for a page's picture on a screen.
+  const double shown = 1 + data[0] % 64;
+  const gfx::Image reduced = gfx::decodeImageForWidth(bytes, 1 << 22, shown);
+  if (!reduced.isNull() && (reduced.width() <= 0 || reduced.height() <= 0)) __builtin_trap();
   (void)gfx::readJpegProperties(bytes);
   (void)gfx::readPngHeader(bytes);
   return 0;

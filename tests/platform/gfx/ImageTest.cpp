@@ -19,6 +19,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/gfx/ImageOperations.h"
 #include "support/TempDir.h"
 
 namespace gfx {
@@ -229,6 +230,56 @@ TEST(ImageIOTest, JpegRoundTripKeepsSizeAndPixelsWithinTolerance) {
   EXPECT_LT(encodeJpeg(img, 0.2)->size(), jpeg->size());
 }
 
+// A JPEG to be shown narrower than it is comes out of its decoder at the
+// least reduced size (n/8 of its own) still as wide as shown, in the
+// direction its orientation shows it, with its size in points unchanged.
+TEST(ImageIOTest, JpegsShownNarrowerAreDecodedAtAReducedSize) {
+  const Image wide = gradient(1600, 400, false);
+  const Image tall = gradient(400, 1600, false);
+  const std::string plain = *encodeJpeg(wide, 0.9);
+  const std::string odd = *encodeJpeg(gradient(1601, 401, false), 0.9);
+  const std::string turned = *encodeJpeg(tall, nlohmann::json{{"Orientation", 6}});
+  const std::string png = *encodePng(wide);
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    double shown;
+    int storedWidth;  // of the pixels decoded
+    Size points;
+  } const cases[] = {
+      {"six eighths", plain, 1136, 1200, {1600, 400}},
+      {"one eighth", plain, 150, 200, {1600, 400}},
+      {"just over an eighth", plain, 201, 400, {1600, 400}},
+      {"as wide as shown", plain, 1600, 1600, {1600, 400}},
+      {"narrower than shown", plain, 4000, 1600, {1600, 400}},
+      {"no width given", plain, 0, 1600, {1600, 400}},
+      {"widths rounded up", odd, 1136, 1201, {1601, 401}},
+      {"turned: its height across", turned, 1136, 300, {1600, 400}},
+      {"not a JPEG", png, 1136, 1600, {1600, 400}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image decoded = decodeImageForWidth(c.bytes, 4000000, c.shown);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.width(), c.storedWidth);
+    EXPECT_NEAR(decoded.size().width, c.points.width, 1e-9);
+    EXPECT_NEAR(decoded.size().height, c.points.height, 1.0);
+  }
+  // The pixels are the picture's, made smaller.
+  const Image reduced = decodeImageForWidth(plain, 4000000, 1136);
+  const Image whole = decodeImage(plain);
+  ASSERT_EQ(whole.width(), 1600);
+  EXPECT_LT(meanError(reduced, resizedImageInterpolationQuality(whole, {1200, 300},
+                                                                InterpolationQuality::High)),
+            2.0);
+  const Image turnedBack = decodeImageForWidth(turned, 4000000, 1136);
+  EXPECT_EQ(turnedBack.orientation(), ImageOrientation::Right);
+  EXPECT_EQ(turnedBack.height(), 1200);
+  // The limit is the whole picture's, as for decodeImageWithinPixelLimit().
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  EXPECT_TRUE(decodeImageForWidth(plain, 1600 * 400 - 1, 200).isNull());
+}
+
 TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   // Opaque PNGs are read by the direct path for 8-bit RGB, the others by the
@@ -357,6 +408,13 @@ TEST(ImageIOTest, HugeDeclaredSizesAreRefusedBeforeDecoding) {
   EXPECT_FALSE(decodePng(withHeaderSize(png, 4, 4)).isNull()) << "the patching itself is sound";
   EXPECT_TRUE(decodePng(withHeaderSize(png, 60000, 60000)).isNull());
   EXPECT_TRUE(decodePng(withHeaderSize(png, 0x7fffffff, 1)).isNull());
+  // Sizes whose product is past any integer.
+  EXPECT_TRUE(decodeImageWithinPixelLimit(withHeaderSize(png, 0xe1520100, 0xe0600000),
+                                          kMaxOutsidePicturePixels)
+                  .isNull());
+  EXPECT_TRUE(decodeImageForWidth(withHeaderSize(png, 0xffffffff, 0xffffffff),
+                                  kMaxOutsidePicturePixels, 100)
+                  .isNull());
 }
 
 TEST(ImageIOTest, PngHeaderIsReadWithoutDecoding) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -417,20 +418,22 @@ TEST(WebResourceLoadingTest, PicturesAreDecodedNoLargerThanTheScreenShowsThem) {
   struct Case {
     ui::Size size;
     int pixelWidth;
-  } const cases[] = {{{2000, 500}, 640},
-                     {{641, 3}, 640},
-                     {{300, 100}, 300},
-                     {{640, 480}, 640},
-                     {{2500, 2000}, 640}};  // large: decoded one at a time
+  } const cases[] = {{{2000, 500}, 640}, {{641, 3}, 640},     {{300, 100}, 300},
+                     {{640, 480}, 640},  {{2500, 2000}, 640},  // large: decoded one at a time
+                     {{5200, 1300}, 640}};  // a JPEG of it decoded at an eighth first
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.size.width));
-    const gfx::Image decoded =
-        ui::decodePagePicture(pngOfColor(gfx::Color::rgb(0, 1, 0), c.size), 640);
-    ASSERT_FALSE(decoded.isNull());
-    EXPECT_EQ(decoded.width(), c.pixelWidth);
-    EXPECT_EQ(decoded.size().width, c.size.width) << "the size in points stays";
-    EXPECT_NEAR(decoded.size().height, c.size.height, 0.5);
-    EXPECT_TRUE(isGreen(decoded.pixel(decoded.width() / 2, decoded.height() / 2)));
+    const gfx::Image green = ui::imageWithColor(gfx::Color::rgb(0, 1, 0), c.size, 1);
+    const std::pair<const char*, std::string> files[] = {{"PNG", *gfx::encodePng(green)},
+                                                         {"JPEG", *gfx::encodeJpeg(green, 0.9)}};
+    for (const auto& [format, file] : files) {
+      SCOPED_TRACE(std::to_string(c.size.width) + " " + format);
+      const gfx::Image decoded = ui::decodePagePicture(file, 640);
+      ASSERT_FALSE(decoded.isNull());
+      EXPECT_EQ(decoded.width(), c.pixelWidth);
+      EXPECT_EQ(decoded.size().width, c.size.width) << "the size in points stays";
+      EXPECT_NEAR(decoded.size().height, c.size.height, 0.5);
+      EXPECT_TRUE(isGreen(decoded.pixel(decoded.width() / 2, decoded.height() / 2)));
+    }
   }
   EXPECT_TRUE(ui::decodePagePicture("<html>not a picture</html>", 640).isNull());
   EXPECT_TRUE(ui::decodePagePicture(redPng().substr(0, 40), 640).isNull());
