@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -43,6 +44,25 @@ struct StyleProperties {
 };
 template struct StyleProperties<&litehtml::style::m_properties>;
 const litehtml::props_map& propertiesOf(const litehtml::style& style);
+
+// Whether `a` and `b` may be the same name to the engine, whatever case
+// it compares them in: a difference outside ASCII letters' case counts as
+// none when either byte is not ASCII.
+bool maySameName(const litehtml::tstring& a, const litehtml::tstring& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y || x >= 0x80 || y >= 0x80) continue;
+    const unsigned char lower = x | 0x20;
+    if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
+  }
+  return true;
+}
+
+bool is(const litehtml::tstring& text, std::string_view literal) {
+  return text.size() == literal.size() &&
+         std::memcmp(text.data(), literal.data(), literal.size()) == 0;
+}
 
 bool isInherit(const char* value) {
   return (value[0] == 'i' || value[0] == 'I') && litehtml::t_strcasecmp(value, "inherit") == 0;
@@ -163,6 +183,19 @@ class CachingElement final : public Base {
     Styling styling(*this);
     return Base::set_pseudo_class(pclass, add);
   }
+  // The engine tries every rule of the page on every element, and matching
+  // the last part of a selector reads the element's attributes through a
+  // string-keyed map. A last part that names another tag, a class the
+  // element lacks or another id cannot match: that is answered here, from
+  // the tag and the classes the engine keeps for the element, compared
+  // without regard to case so that nothing the engine would match is
+  // refused.
+  using Base::select;
+  int select(const litehtml::css_selector& selector, bool apply_pseudo) override {
+    if (cannotMatch(selector.m_right)) return litehtml::select_no_match;
+    return Base::select(selector, apply_pseudo);
+  }
+
   bool appendChild(const litehtml::element::ptr& el) override {
     lookups_.changed();
     return Base::appendChild(el);
@@ -195,6 +228,28 @@ class CachingElement final : public Base {
     const CachingElement& element_;
     bool was_;
   };
+
+  bool cannotMatch(const litehtml::css_element_selector& last) const {
+    const litehtml::tstring& tag = last.m_tag;
+    if (!tag.empty() && !is(tag, "*") && tag != this->m_tag && !maySameName(tag, this->m_tag)) {
+      return true;
+    }
+    for (const auto& part : last.m_attrs) {
+      if (part.condition != litehtml::select_equal) continue;
+      if (is(part.attribute, "class")) {
+        for (const auto& name : part.class_val) {
+          if (std::none_of(this->m_class_values.begin(), this->m_class_values.end(),
+                           [&](const litehtml::tstring& own) { return maySameName(own, name); })) {
+            return true;
+          }
+        }
+      } else if (is(part.attribute, "id")) {
+        const auto id = this->m_attrs.find("id");
+        if (id == this->m_attrs.end() || !maySameName(id->second, part.val)) return true;
+      }
+    }
+    return false;
+  }
 
   // Answers taken through this element are kept only once it answered.
   void changed() {

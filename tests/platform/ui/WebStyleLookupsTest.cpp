@@ -257,5 +257,104 @@ TEST(WebStyleLookupsTest, ElementsAnswerAsTheEnginesOwn) {
   for (const Case& c : cases) expectEngineAnswers(c.html, c.what);
 }
 
+// A page's elements refuse a selector without the engine only where the
+// engine refuses it too: every element of a document against selectors of
+// tags, classes and ids in other cases, in other scripts, combined, and
+// against other kinds of parts, before and after classes change.
+TEST(WebStyleLookupsTest, SelectorsMatchAsTheEnginesOwn) {
+  const char* const html =
+      "<html><head><style>div.foo { color: red } #MAIN { margin-left: 3px }"
+      " .BAR span { color: blue } SPAN.Caf\u00e9 { width: 4px }</style></head><body>"
+      "<div class='Foo bar' id=Main><span class='caf\u00e9 x\ty'>a</span>"
+      "<p class='CAF\u00c9'>b<span id=inner>c</span></p></div>"
+      "<table class=wikitable><tr><td class='a b c'>d</td></tr></table>"
+      "<a href='#x' class=external>e</a><ul><li class=foo>f</li></ul></body></html>";
+  const char* const selectors[] = {"div",
+                                   "DIV",
+                                   "span",
+                                   "p",
+                                   "td",
+                                   "a",
+                                   "li",
+                                   "*",
+                                   "x-div",
+                                   ".foo",
+                                   ".FOO",
+                                   ".bar",
+                                   ".Foo.bar",
+                                   ".foo.baz",
+                                   ".caf\u00e9",
+                                   ".CAF\u00c9",
+                                   ".x",
+                                   ".y",
+                                   ".x\ty",
+                                   ".a.b.c",
+                                   ".a.d",
+                                   "#main",
+                                   "#MAIN",
+                                   "#Main",
+                                   "#inner",
+                                   "#other",
+                                   "div#main.foo",
+                                   "span#main",
+                                   "[class=foo]",
+                                   "[class~=bar]",
+                                   "[id=main]",
+                                   "[href]",
+                                   "p:first-child",
+                                   "span:last-child",
+                                   "a:hover",
+                                   "p::before",
+                                   "div::after",
+                                   ".bar span",
+                                   ".BAR span",
+                                   "div > span",
+                                   "p + table",
+                                   "div ~ table",
+                                   "body .a",
+                                   "table.wikitable td.c",
+                                   ".external:not(.x)",
+                                   "li.foo",
+                                   "ul > li.FOO"};
+  litehtml::context context;
+  context.load_master_stylesheet("div, p, ul, li { display: block } span { display: inline }");
+  WebStyleLookups lookups;
+  StylingContainer ours(&lookups);
+  StylingContainer engines(nullptr);
+  const WebStyleLookups::Keeping keeping(lookups);
+  const auto ourDocument = litehtml::document::createFromUTF8(html, &ours, &context);
+  const auto engineDocument = litehtml::document::createFromUTF8(html, &engines, &context);
+  std::vector<litehtml::element::ptr> ourElements, engineElements;
+  collect(ourDocument->root(), ourElements);
+  collect(engineDocument->root(), engineElements);
+  ASSERT_EQ(ourElements.size(), engineElements.size());
+
+  int matched = 0;
+  const auto compare = [&](const char* when) {
+    for (const char* text : selectors) {
+      litehtml::css_selector selector(nullptr, "");
+      ASSERT_TRUE(selector.parse(text)) << text;
+      for (std::size_t e = 0; e < ourElements.size(); ++e) {
+        const int answer = ourElements[e]->select(selector, true);
+        EXPECT_EQ(answer, engineElements[e]->select(selector, true))
+            << when << ": " << text << " on element " << e << " <"
+            << (ourElements[e]->get_tagName() ? ourElements[e]->get_tagName() : "") << ">";
+        if (answer != litehtml::select_no_match) ++matched;
+      }
+    }
+  };
+  compare("as parsed");
+  for (auto* elements : {&ourElements, &engineElements}) {
+    for (const auto& element : *elements) {
+      if (element->get_tagName() && std::strcmp(element->get_tagName(), "span") == 0) {
+        element->set_class("foo", true);
+        element->set_class("x", false);
+      }
+    }
+  }
+  compare("after classes changed");
+  EXPECT_GT(matched, 40) << "the selectors match something";
+}
+
 }  // namespace
 }  // namespace ui
