@@ -638,6 +638,42 @@ std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font)
   return static_cast<double>(width) / PANGO_SCALE;
 }
 
+void prepareToDraw(std::string_view text, const UIFont& font) {
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return;
+  base::MutexLock lock(pangoMutex());
+  // The characters Pango has laid out in each font since it was first
+  // asked for here.
+  static auto* laidOut =
+      new std::map<std::tuple<std::string, int, double>, std::set<gunichar>, std::less<>>;
+  const int face = static_cast<int>(font.face);
+  auto it = laidOut->find(std::tie(font.family, face, font.size));
+  if (it == laidOut->end()) {
+    if (laidOut->size() >= 512) laidOut->clear();
+    it =
+        laidOut->emplace(std::make_tuple(font.family, face, font.size), std::set<gunichar>{}).first;
+  }
+  std::string fresh;
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    if (it->second.insert(g_utf8_get_char(p)).second) {
+      fresh.append(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
+    }
+  }
+  if (fresh.empty()) return;
+  // Itemized once: Pango keeps the font of its fontset that draws each
+  // character (a table per fontset, which would otherwise grow on the
+  // thread that draws, in memory of this thread's).
+  PangoFontDescription* desc = describe(font);
+  noteAsked(desc);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_font_desc_new(desc));
+  pango_font_description_free(desc);
+  GList* items = pango_itemize(sharedContext(), fresh.data(), 0, static_cast<int>(fresh.size()),
+                               attributes, nullptr);
+  g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+  pango_attr_list_unref(attributes);
+}
+
 std::size_t fontSizesAskedForTesting(const std::string& family) {
   base::MutexLock lock(pangoMutex());
   std::size_t count = 0;
