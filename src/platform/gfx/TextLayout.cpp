@@ -465,11 +465,14 @@ ScaledFace* scaledFaceFor(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
   if (font.family.empty() || !(font.size > 0 && font.size <= 1000)) return nullptr;
   // By the font's own family and face, found once through Pango's name.
   static auto* named = new std::map<std::tuple<std::string, int>, ScaledFace*, std::less<>>;
-  const auto asked = std::make_tuple(font.family, static_cast<int>(font.face));
-  if (const auto it = named->find(asked); it != named->end()) return it->second;
+  // Found without copying the family's name: a page asks once per word.
+  const int faceIndex = static_cast<int>(font.face);
+  if (const auto it = named->find(std::tie(font.family, faceIndex)); it != named->end()) {
+    return it->second;
+  }
   ScaledFace* face = scaledFaceNamed(font);
   if (named->size() >= 256) named->clear();
-  named->emplace(asked, face);
+  named->emplace(std::make_tuple(font.family, faceIndex), face);
   return face;
 }
 
@@ -536,8 +539,14 @@ bool plainCharacter(gunichar c) {
 // Width in Pango units of a run of `text` shaped in one font as Pango shapes
 // it.
 long long runWidth(hb_font_t* font, std::string_view text, std::size_t from, std::size_t to,
-                   hb_script_t script, hb_language_t language) {
-  hb_buffer_t* buffer = hb_buffer_create();
+                   hb_script_t script, hb_language_t language) ORV_REQUIRES(pangoMutex()) {
+  // One buffer, emptied for each run, for the short runs (a page shapes
+  // thousands of words); a long one gets its own, so that the kept buffer
+  // stays small.
+  static hb_buffer_t* const shared = hb_buffer_create();
+  const bool own = to - from > 256;
+  hb_buffer_t* buffer = own ? hb_buffer_create() : shared;
+  hb_buffer_reset(buffer);
   hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer, script);
   hb_buffer_set_language(buffer, language);
@@ -554,7 +563,7 @@ long long runWidth(hb_font_t* font, std::string_view text, std::size_t from, std
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
   long long width = 0;
   for (unsigned i = 0; i < count; ++i) width += positions[i].x_advance;
-  hb_buffer_destroy(buffer);
+  if (own) hb_buffer_destroy(buffer);
   return width;
 }
 
@@ -636,6 +645,42 @@ std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font)
     width += runWidth(sized->font, text, runs[i].first, to, hbScript, hbLanguage);
   }
   return static_cast<double>(width) / PANGO_SCALE;
+}
+
+void prepareToDraw(std::string_view text, const UIFont& font) {
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return;
+  base::MutexLock lock(pangoMutex());
+  // The characters Pango has laid out in each font since it was first
+  // asked for here.
+  static auto* laidOut =
+      new std::map<std::tuple<std::string, int, double>, std::set<gunichar>, std::less<>>;
+  const int face = static_cast<int>(font.face);
+  auto it = laidOut->find(std::tie(font.family, face, font.size));
+  if (it == laidOut->end()) {
+    if (laidOut->size() >= 512) laidOut->clear();
+    it =
+        laidOut->emplace(std::make_tuple(font.family, face, font.size), std::set<gunichar>{}).first;
+  }
+  std::string fresh;
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    if (it->second.insert(g_utf8_get_char(p)).second) {
+      fresh.append(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
+    }
+  }
+  if (fresh.empty()) return;
+  // Itemized once: Pango keeps the font of its fontset that draws each
+  // character (a table per fontset, which would otherwise grow on the
+  // thread that draws, in memory of this thread's).
+  PangoFontDescription* desc = describe(font);
+  noteAsked(desc);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_font_desc_new(desc));
+  pango_font_description_free(desc);
+  GList* items = pango_itemize(sharedContext(), fresh.data(), 0, static_cast<int>(fresh.size()),
+                               attributes, nullptr);
+  g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+  pango_attr_list_unref(attributes);
 }
 
 std::size_t fontSizesAskedForTesting(const std::string& family) {

@@ -85,6 +85,13 @@ FontMetrics fontMetrics(const UIFont& font);
 // than Latin, a face drawn through a transform): measure it as usual then.
 std::optional<FontMetrics> scaledFontMetrics(const UIFont& font);
 std::optional<double> scaledLineWidth(std::string_view text, const UIFont& font);
+// Loads, on the calling thread, what drawing `text` in `font` needs of the
+// font system beyond the widths of scaledLineWidth(): Pango's choice of font
+// for each character, which a Pango layout measuring the text would have
+// made. Once per character and font: a page's words are measured from the
+// face on the thread that lays the page out, and the first draw, on the
+// main thread, then finds the choices made.
+void prepareToDraw(std::string_view text, const UIFont& font);
 // How many fonts of a family (each face and size once) the font system was
 // asked for so far, to lay text out in, measure or draw: for tests.
 std::size_t fontSizesAskedForTesting(const std::string& family);

@@ -28,13 +28,11 @@ TextWidthCache& TextWidthCache::shared() {
   return cache;
 }
 
-double TextWidthCache::width(std::string_view text, const UIFont& font, bool scaled) {
+double TextWidthCache::width(std::string_view text, const UIFont& font) {
   // The style (a copy of the font and its family's name) is made only for a
   // text that is measured: most calls find the width kept.
   const auto measure = [&] {
-    if (scaled) {
-      if (const auto width = scaledLineWidth(text, font)) return *width;
-    }
+    if (const auto width = scaledLineWidth(text, font)) return *width;
     TextStyle style;
     style.font = font;
     return measureText(text, style).width;

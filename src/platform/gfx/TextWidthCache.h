@@ -13,8 +13,10 @@ namespace gfx {
 
 // Widths of single lines of text, measured once per font and text and kept
 // for the next asker. Web pages measure every word of a page at each layout,
-// mostly the same few thousand words; Pango shapes each one under the
-// process-wide text lock, which the map's tile threads need too.
+// mostly the same few thousand words, under the process-wide text lock,
+// which the map's tile threads need too. A text new to the cache is shaped
+// by HarfBuzz from its family's face (see scaledLineWidth()) where that
+// gives Pango's width, a third of the work of a Pango layout; else by Pango.
 //
 // A width from the cache is exactly what measureText gives for the text in
 // a style with only that font set (no box, no attributes). At most
@@ -33,10 +35,7 @@ class TextWidthCache {
   static TextWidthCache& shared();
 
   // Width in points of `text` on one line in `font`, not rounded.
-  // `scaled`: measured from the face of the font's family made before at
-  // another size where that can be done (see scaledLineWidth()), for a size
-  // that is new and may never be drawn; the same width.
-  double width(std::string_view text, const UIFont& font, bool scaled = false);
+  double width(std::string_view text, const UIFont& font);
 
   std::size_t size() const;
   std::size_t capacity() const { return capacity_; }

@@ -1239,13 +1239,16 @@ class WebPage::Container final : public litehtml::document_container {
     if (!entry || !text) return 0;
     const bool scaled = entry->scaled || fitting_;
     if (handle > UINT32_MAX >> 1) {
-      return static_cast<int>(
-          std::lround(gfx::TextWidthCache::shared().width(text, entry->font, scaled)));
+      return static_cast<int>(std::lround(gfx::TextWidthCache::shared().width(text, entry->font)));
     }
     return wordWidths_.width(
         text, static_cast<std::uint32_t>(handle), scaled, [&](std::string_view word) {
-          return static_cast<int>(
-              std::lround(gfx::TextWidthCache::shared().width(word, entry->font, scaled)));
+          const double width = gfx::TextWidthCache::shared().width(word, entry->font);
+          // The page's own sizes are drawn, from the main thread: what the
+          // drawing needs of the font system is loaded here, once per
+          // character. A size of the fitting is made only once drawn.
+          if (!scaled) gfx::prepareToDraw(word, entry->font);
+          return static_cast<int>(std::lround(width));
         });
   }
   // The engine draws only while the drawing is recorded; replay() paints it.
