@@ -514,7 +514,15 @@ PageFingerprint pageFingerprint(std::string_view html) {
   std::size_t i = 0;
   const std::size_t n = html.size();
   while (i < n) {
-    if (html[i] != '<' || i + 1 >= n || !isAlpha(html[i + 1])) {
+    if (html[i] != '<') {
+      // Text, up to the next '<', as it stands.
+      const std::size_t next = html.find('<', i);
+      const std::size_t stop = next == std::string_view::npos ? n : next;
+      digest.add(html.substr(i, stop - i));
+      i = stop;
+      continue;
+    }
+    if (i + 1 >= n || !isAlpha(html[i + 1])) {
       if (html.compare(i, 4, "<!--") == 0) {
         // A comment is text to the parser's eye only up to its end.
         const std::size_t end = html.find("-->", i + 4);

@@ -82,6 +82,28 @@ void collect(const litehtml::element::ptr& element, std::vector<litehtml::elemen
   }
 }
 
+// A document built twice from the same markup, once of the page's own
+// elements and once of the engine's, with their elements in tree order.
+struct TwinDocuments {
+  TwinDocuments(const char* html, const char* masterStyles) {
+    context.load_master_stylesheet(masterStyles);
+    ourDocument = litehtml::document::createFromUTF8(html, &ours, &context);
+    engineDocument = litehtml::document::createFromUTF8(html, &engines, &context);
+    collect(ourDocument->root(), ourElements);
+    collect(engineDocument->root(), engineElements);
+  }
+
+  litehtml::context context;
+  WebStyleLookups lookups;
+  StylingContainer ours{&lookups};
+  StylingContainer engines{nullptr};
+  const WebStyleLookups::Keeping keeping{lookups};
+  litehtml::document::ptr ourDocument;
+  litehtml::document::ptr engineDocument;
+  std::vector<litehtml::element::ptr> ourElements;
+  std::vector<litehtml::element::ptr> engineElements;
+};
+
 std::string shown(const char* value) {
   return value ? '"' + std::string(value) + '"' : "null";
 }
@@ -157,20 +179,12 @@ const char* const kNames[] = {"display",
 // the same document: own and inherited asks, with and without a default,
 // before and after styles change.
 void expectEngineAnswers(const char* html, const char* what) {
-  litehtml::context context;
-  context.load_master_stylesheet(
-      "html { display: block } div, p { display: block } "
-      "table { display: table } tr { display: table-row } "
-      "td { display: table-cell } span { display: inline }");
-  WebStyleLookups lookups;
-  StylingContainer ours(&lookups);
-  StylingContainer engines(nullptr);
-  const WebStyleLookups::Keeping keeping(lookups);
-  const auto ourDocument = litehtml::document::createFromUTF8(html, &ours, &context);
-  const auto engineDocument = litehtml::document::createFromUTF8(html, &engines, &context);
-  std::vector<litehtml::element::ptr> ourElements, engineElements;
-  collect(ourDocument->root(), ourElements);
-  collect(engineDocument->root(), engineElements);
+  TwinDocuments twin(html,
+                     "html { display: block } div, p { display: block } "
+                     "table { display: table } tr { display: table-row } "
+                     "td { display: table-cell } span { display: inline }");
+  auto& ourElements = twin.ourElements;
+  auto& engineElements = twin.engineElements;
   ASSERT_EQ(ourElements.size(), engineElements.size()) << what;
 
   const auto compare = [&](const char* when) {
@@ -316,17 +330,9 @@ TEST(WebStyleLookupsTest, SelectorsMatchAsTheEnginesOwn) {
                                    ".external:not(.x)",
                                    "li.foo",
                                    "ul > li.FOO"};
-  litehtml::context context;
-  context.load_master_stylesheet("div, p, ul, li { display: block } span { display: inline }");
-  WebStyleLookups lookups;
-  StylingContainer ours(&lookups);
-  StylingContainer engines(nullptr);
-  const WebStyleLookups::Keeping keeping(lookups);
-  const auto ourDocument = litehtml::document::createFromUTF8(html, &ours, &context);
-  const auto engineDocument = litehtml::document::createFromUTF8(html, &engines, &context);
-  std::vector<litehtml::element::ptr> ourElements, engineElements;
-  collect(ourDocument->root(), ourElements);
-  collect(engineDocument->root(), engineElements);
+  TwinDocuments twin(html, "div, p, ul, li { display: block } span { display: inline }");
+  auto& ourElements = twin.ourElements;
+  auto& engineElements = twin.engineElements;
   ASSERT_EQ(ourElements.size(), engineElements.size());
 
   int matched = 0;
