@@ -165,18 +165,15 @@ const std::uint32_t* Image::data() const {
   return pixels_ ? pixels_->data.data() : nullptr;
 }
 
+bool isTransposed(ImageOrientation o) {
+  return o == ImageOrientation::Left || o == ImageOrientation::Right ||
+         o == ImageOrientation::LeftMirrored || o == ImageOrientation::RightMirrored;
+}
+
 Size Image::size() const {
   if (!pixels_) return {};
   const double w = width() / scale_, h = height() / scale_;
-  switch (orientation_) {
-    case ImageOrientation::Left:
-    case ImageOrientation::Right:
-    case ImageOrientation::LeftMirrored:
-    case ImageOrientation::RightMirrored:
-      return {h, w};
-    default:
-      return {w, h};
-  }
+  return isTransposed(orientation_) ? Size(h, w) : Size(w, h);
 }
 
 Image Image::withScaleAndOrientation(double scale, ImageOrientation orientation) const {

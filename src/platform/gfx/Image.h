@@ -86,6 +86,9 @@ enum class ImageOrientation {
 // EXIF orientation codes 1 to 8 and back; an unknown code reads as Up.
 int exifOrientationCode(ImageOrientation o);
 ImageOrientation orientationFromExif(int code);
+// Whether an image in orientation `o` is shown turned a quarter, its stored
+// height across.
+bool isTransposed(ImageOrientation o);
 
 // An immutable bitmap: its pixels, a scale (pixels per point) and the
 // orientation it is shown in. Copies share the pixels, so an image is cheap

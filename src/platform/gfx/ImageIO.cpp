@@ -637,9 +637,7 @@ Image decodeImageForWidth(std::string_view bytes, std::int64_t maxPixels, double
     return decodeImageWithinPixelLimit(bytes, maxPixels);
   }
   const ImageOrientation orientation = orientationFromExif(jpegExifOrientation(bytes));
-  const bool transposed =
-      orientation == ImageOrientation::Left || orientation == ImageOrientation::LeftMirrored ||
-      orientation == ImageOrientation::Right || orientation == ImageOrientation::RightMirrored;
+  const bool transposed = isTransposed(orientation);
   const double across = transposed ? h : w;
   // The fewest eighths whose width (libjpeg rounds it up) still reaches the
   // width shown.

@@ -11,11 +11,6 @@ namespace gfx {
 
 namespace {
 
-bool isTransposed(ImageOrientation o) {
-  return o == ImageOrientation::Left || o == ImageOrientation::Right ||
-         o == ImageOrientation::LeftMirrored || o == ImageOrientation::RightMirrored;
-}
-
 // A transparent bitmap of `size` points at `scale`, its user space in points.
 std::unique_ptr<BitmapContext> pointContext(Size size, double scale) {
   auto context = BitmapContext::create(static_cast<int>(std::ceil(size.width * scale)),
