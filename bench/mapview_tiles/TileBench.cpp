@@ -58,7 +58,6 @@
 #include "platform/gfx/ImageIO.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
-#include "support/BuildPaths.h"
 
 namespace {
 
