@@ -78,6 +78,22 @@ orv_pkg(httplib cpp-httplib)
 target_link_libraries(orv::httplib INTERFACE Threads::Threads)
 
 
+# tcmalloc: the allocator of every program built without the sanitizers (which
+# bring their own). A page's layout and a tile's drawing make and free
+# millions of small blocks, which its per-thread caches serve in a fraction
+# of the C library's time (a 1 MB article is laid out in a sixth less
+# processor time). Without it the programs use the C library's allocator.
+if(NOT (ORV_ASAN OR ORV_TSAN))
+  pkg_check_modules(tcmalloc IMPORTED_TARGET libtcmalloc_minimal)
+  if(tcmalloc_FOUND)
+    link_libraries(PkgConfig::tcmalloc)
+    add_compile_definitions(ORV_TCMALLOC=1)
+  else()
+    message(WARNING "tcmalloc (Debian: libgoogle-perftools-dev) not found: the programs use "
+                    "the C library's allocator, slower on pages and map tiles")
+  endif()
+endif()
+
 if(ORV_BENCH)
   find_package(benchmark REQUIRED)
 endif()

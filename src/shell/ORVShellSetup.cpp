@@ -8,6 +8,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/TestSteps.h"
@@ -46,11 +47,16 @@ std::string defaultsDirectory(const std::string& storage) {
 // the first touch of every new page costs a page fault (on a first map
 // frame, a fifth of the drawing threads' time went into faulting bitmap
 // pages in). Blocks up to 16 MB now come from the heap, which keeps up to
-// 64 MB free before it shrinks and grows by 16 MB at least.
+// 64 MB free before it shrinks and grows by 16 MB at least. tcmalloc keeps
+// them once set up (see base::configureAllocator()).
 void keepFreedMemoryForReuse() {
+#if defined(ORV_TCMALLOC)
+  base::configureAllocator();
+#else
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
+#endif
 }
 
 }  // namespace

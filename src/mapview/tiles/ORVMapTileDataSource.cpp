@@ -15,6 +15,7 @@
 #include "mapview/tiles/ORVTileRenderer.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Mutex.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/gfx/BitmapContext.h"
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr const char* kMapTileDataSourceLog = "tilesource";
+// The heap a tile's drawing takes besides its bitmap, about.
+constexpr std::size_t kHeapPerTile = 768 * 1024;
 // The zoom of the binary map's base tiles.
 constexpr int kBaseZoom = 13;
 // Points a boundary grows by for every tile of margin at the maximum zoom.
@@ -132,6 +135,9 @@ void ORVMapTileDataSource::prepareTileBitmaps(double screenScale, double widthPi
   // of large tiles does not push out every other kept block.
   const double most = static_cast<double>(gfx::kRetainedPixelBytes / 2 / bytes);
   gfx::preparePixelMemory(bytes, static_cast<int>(std::min(tiles, most)));
+  // What the drawing threads allocate for a screen's tiles besides their
+  // bitmaps (features, paths, labels): some 12 MB on a tablet's first frame.
+  base::prepareHeap(static_cast<std::size_t>(tiles) * kHeapPerTile);
 }
 
 ORVMapTileDataSource::ORVMapTileDataSource() : ORVMapTileDataSource(Collaborators()) {}

@@ -9,10 +9,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(ORV_TCMALLOC)
+#include <gperftools/malloc_extension.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/base/Sanitizers.h"
 
-// A sanitizer's allocator has no per-thread heaps of its own to advise.
-#if defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER)
+// A sanitizer's allocator, or tcmalloc, has no per-thread heaps of its own to
+// advise.
+#if defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER) && \
+    !defined(ORV_TCMALLOC)
 #define ORV_THREAD_HEAPS 1
 #endif
 
@@ -138,6 +146,35 @@ void backThreadHeapWithLargePages() noexcept {
   // stays one until gathered: gather it now, or every other 4 KB of it would
   // fault one by one.
   if (end - start >= kLargePage) madvise(reinterpret_cast<void*>(start), kLargePage, kCollapse);
+#endif
+}
+
+void configureAllocator() noexcept {
+#if defined(ORV_TCMALLOC)
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return;
+  MallocExtension* allocator = MallocExtension::instance();
+  allocator->SetMemoryReleaseRate(0);
+  allocator->SetNumericProperty("tcmalloc.max_total_thread_cache_bytes", std::size_t{1} << 20);
+#endif
+}
+
+void prepareHeap(std::size_t bytes) noexcept {
+#if defined(ORV_TCMALLOC)
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  mapInWholePages(block, bytes);
+  std::free(block);
+#else
+  (void)bytes;
+#endif
+}
+
+void returnFreeHeap() noexcept {
+#if defined(ORV_TCMALLOC)
+  MallocExtension::instance()->ReleaseFreeMemory();
+#elif defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER)
+  ::malloc_trim(0);
 #endif
 }
 

@@ -26,4 +26,27 @@ void mapInWholePages(void* start, std::size_t bytes) noexcept;
 // a kernel before 6.1 (the gathering only). Any thread; call it once, early.
 void backThreadHeapWithLargePages() noexcept;
 
+// Sets the allocator up for the program's work; call it before that work
+// starts (any thread; later calls change nothing). Under tcmalloc, the
+// program's allocator: memory freed stays with the allocator for the next
+// use instead of going back to the system bit by bit (the next tile or page
+// would fault it in again), and the threads' caches of freed blocks hold
+// 1 MB in all (a page's layout frees tens of megabytes on one thread, whose
+// cache would otherwise keep up to 32 MB of it beside the heap's own free
+// memory; drawing tiles is no slower for it). With another allocator (the C
+// library's, a sanitizer's), nothing.
+void configureAllocator() noexcept;
+
+// Makes `bytes` of memory free in the allocator with its pages in memory, so
+// that the next blocks any thread asks for are cut from pages already there
+// instead of faulting in each fresh 4 KB page at the first write (a first
+// map frame's drawing threads fault in some 12 MB of heap). Under tcmalloc,
+// after configureAllocator(); with another allocator nothing (the C
+// library's heaps are per thread: see backThreadHeapWithLargePages()).
+void prepareHeap(std::size_t bytes) noexcept;
+
+// Gives the pages of the allocator's free memory back to the system, once a
+// large user of it (a page) is gone.
+void returnFreeHeap() noexcept;
+
 }  // namespace base

@@ -7,6 +7,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/PushService.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -145,8 +146,10 @@ void Application::receiveMemoryWarning() {
     }
   }
   for (auto& vc : controllers) vc->didReceiveMemoryWarning();
-  // The pixels the screens just let go of give their pages back too.
+  // The pixels and the heap the screens just let go of give their pages
+  // back too.
   gfx::trimPixelMemory();
+  base::returnFreeHeap();
 }
 
 // URLs -----------------------------------------------------------------------

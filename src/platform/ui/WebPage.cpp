@@ -919,13 +919,17 @@ void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook)
 }
 
 // A page of a megabyte makes over 100 MB of small allocations on the
-// parsing thread, whose arena grows a page at a time (a system call each),
-// and every free above the trim threshold hands the top of the arena back,
-// to be faulted in again by the next layout. The allocator grows the heap in
-// larger steps and keeps its top for reuse: returnFreedMemory() gives the
-// memory back once a page is gone. Set once, before the first parse.
+// parsing thread. The C library's allocator grows that thread's arena a page
+// at a time (a system call each), and every free above the trim threshold
+// hands the top of the arena back, to be faulted in again by the next
+// layout: it grows the heap in larger steps and keeps its top for reuse.
+// tcmalloc is set up as the program sets it up (see configureAllocator()).
+// returnFreedMemory() gives the memory back once a page is gone. Set once,
+// before the first parse.
 static void tuneAllocatorForPages() {
-#if defined(__GLIBC__)
+#if defined(ORV_TCMALLOC)
+  base::configureAllocator();
+#elif defined(__GLIBC__)
   static std::once_flag once;
   std::call_once(once, [] {
     ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
@@ -934,9 +938,11 @@ static void tuneAllocatorForPages() {
 #endif
 }
 
-// A sanitizer's allocator is not the one the reserve below is for.
-#if defined(ORV_ADDRESS_SANITIZER) || defined(ORV_THREAD_SANITIZER)
-#define ORV_WEB_SANITIZED 1
+// The reserve below is for the C library's allocator, not a sanitizer's or
+// tcmalloc.
+#if defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER) && \
+    !defined(ORV_TCMALLOC)
+#define ORV_WEB_GLIBC_HEAP 1
 #endif
 
 // The allocator grows a thread's heap a page at a time as a parse asks for
@@ -952,7 +958,7 @@ static void tuneAllocatorForPages() {
 class ParseMemory {
  public:
   explicit ParseMemory(std::size_t markupBytes) {
-#if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
+#if defined(ORV_WEB_GLIBC_HEAP)
     // Below the allocator's smallest threshold for blocks of their own.
     constexpr std::size_t kBlock = 96 * 1024;
     // What parsing a byte of markup allocates, about (70 on encyclopedia
@@ -985,7 +991,7 @@ class ParseMemory {
   ParseMemory& operator=(const ParseMemory&) = delete;
 
  private:
-#if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
+#if defined(ORV_WEB_GLIBC_HEAP)
   // Maps in the whole pages of the blocks, `bytes` of them at most, with one
   // call for each run of adjacent blocks rather than a page fault for every
   // 4 KB page the parse then writes (on the virtual machines this runs on,
@@ -1019,9 +1025,7 @@ class ParseMemory {
 };
 
 void returnFreedMemory() {
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
+  base::returnFreeHeap();
 }
 
 WebPageWork webPageWork() {
