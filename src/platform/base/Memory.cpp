@@ -17,12 +17,8 @@
 
 #include "platform/base/Sanitizers.h"
 
-// A sanitizer's allocator, or tcmalloc, has no per-thread heaps of its own to
-// advise.
-#if defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER) && \
-    !defined(ORV_TCMALLOC)
-#define ORV_THREAD_HEAPS 1
-#endif
+// The per-thread heaps advised below are the C library's allocator's
+// (ORV_GLIBC_HEAP): a sanitizer's and tcmalloc have none.
 
 namespace base {
 namespace {
@@ -33,7 +29,7 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
 #endif
 
-#ifdef ORV_THREAD_HEAPS
+#ifdef ORV_GLIBC_HEAP
 #ifdef MADV_COLLAPSE
 constexpr int kCollapse = MADV_COLLAPSE;
 #else
@@ -45,7 +41,7 @@ constexpr int kCollapse = 25;  // Linux 6.1 and later
 // Cleared when the system refuses: a kernel before 5.14 knows no such advice.
 std::atomic<bool> populateWorks{true};
 
-#ifdef ORV_THREAD_HEAPS
+#ifdef ORV_GLIBC_HEAP
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 // The allocator reserves each per-thread heap as 64 MB of address space, of
 // which the part in use is readable and writable and the rest reserved.
@@ -131,7 +127,7 @@ void mapInWholePages(void* start, std::size_t bytes) noexcept {
 }
 
 void backThreadHeapWithLargePages() noexcept {
-#ifdef ORV_THREAD_HEAPS
+#ifdef ORV_GLIBC_HEAP
   // A small block of the thread's own heap tells where that heap lies.
   void* probe = std::malloc(64);
   if (!probe) return;
@@ -173,7 +169,7 @@ void prepareHeap(std::size_t bytes) noexcept {
 void returnFreeHeap() noexcept {
 #if defined(ORV_TCMALLOC)
   MallocExtension::instance()->ReleaseFreeMemory();
-#elif defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER)
+#elif defined(ORV_GLIBC_HEAP)
   ::malloc_trim(0);
 #endif
 }

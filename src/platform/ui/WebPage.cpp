@@ -938,13 +938,6 @@ static void tuneAllocatorForPages() {
 #endif
 }
 
-// The reserve below is for the C library's allocator, not a sanitizer's or
-// tcmalloc.
-#if defined(__GLIBC__) && !defined(ORV_ADDRESS_SANITIZER) && !defined(ORV_THREAD_SANITIZER) && \
-    !defined(ORV_TCMALLOC)
-#define ORV_WEB_GLIBC_HEAP 1
-#endif
-
 // The allocator grows a thread's heap a page at a time as a parse asks for
 // more: a system call each and, in a process of many threads, a flush of
 // every core's address translations; a megabyte of markup makes some twenty
@@ -958,7 +951,7 @@ static void tuneAllocatorForPages() {
 class ParseMemory {
  public:
   explicit ParseMemory(std::size_t markupBytes) {
-#if defined(ORV_WEB_GLIBC_HEAP)
+#if defined(ORV_GLIBC_HEAP)
     // Below the allocator's smallest threshold for blocks of their own.
     constexpr std::size_t kBlock = 96 * 1024;
     // What parsing a byte of markup allocates, about (70 on encyclopedia
@@ -991,7 +984,7 @@ class ParseMemory {
   ParseMemory& operator=(const ParseMemory&) = delete;
 
  private:
-#if defined(ORV_WEB_GLIBC_HEAP)
+#if defined(ORV_GLIBC_HEAP)
   // Maps in the whole pages of the blocks, `bytes` of them at most, with one
   // call for each run of adjacent blocks rather than a page fault for every
   // 4 KB page the parse then writes (on the virtual machines this runs on,
